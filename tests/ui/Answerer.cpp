@@ -1,0 +1,108 @@
+// Answers the pop-up menu and the modal boxes from a timer while their loops run.
+#include "Answerer.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace novenar::testing {
+
+Answerer::Answerer()
+{
+    Timer.setInterval(5);
+    QObject::connect(&Timer, &QTimer::timeout, [this] { Poll(); });
+    Timer.start();
+}
+
+Answerer::~Answerer() = default;
+
+void Answerer::ChooseInMenu(int position, Qt::MouseButton button)
+{
+    Script.push_back([this, position, button](QWidget* widget) {
+        auto* menu = qobject_cast<QMenu*>(widget);
+        ASSERT_NE(menu, nullptr) << "expected the digit menu, got " << qPrintable(widget->metaObject()->className());
+        SeenMenu seen;
+        seen.Position = menu->pos();
+        const QList<QAction*> items = menu->actions();
+        for (int i = 0; i < items.size(); ++i)
+            seen.Offered += items[i]->isEnabled() ? QChar(u'0' + i) : QChar(u'.');
+        Menus.push_back(seen);
+        if (position < 0) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+            return;
+        }
+        const QPoint at = menu->actionGeometry(items[position]).center();
+        QTest::mouseMove(menu, at);
+        QTest::mouseClick(menu, button, {}, at);
+    });
+}
+
+void Answerer::CloseMessage(int key)
+{
+    Script.push_back([this, key](QWidget* widget) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        ASSERT_NE(box, nullptr) << "expected a message box, got " << qPrintable(widget->metaObject()->className());
+        Messages.push_back({box->windowTitle(), box->text(), box->icon(),
+                            static_cast<int>(box->buttons().size()), box->frameGeometry()});
+        QTest::keyClick(box, static_cast<Qt::Key>(key));
+    });
+}
+
+void Answerer::AnswerFileDialog(const QString& name)
+{
+    Script.push_back([this, name](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        ASSERT_NE(dialog, nullptr) << "expected a file dialog, got " << qPrintable(widget->metaObject()->className());
+        Dialogs.push_back(dialog->objectName());
+        if (name.isEmpty()) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            return;
+        }
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(name);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+}
+
+void Answerer::Then(std::function<void(QWidget*)> action)
+{
+    Script.push_back(std::move(action));
+}
+
+void Answerer::Poll()
+{
+    // Menus of the menu bar are the test's own to click; only the digit menu is answered here.
+    QWidget* widget = QApplication::activePopupWidget();
+    if (widget && widget->objectName() != QLatin1String("PopupMenu1"))
+        widget = nullptr;
+    if (!widget)
+        widget = QApplication::activeModalWidget();
+    if (!widget || !widget->isVisible() || widget == LastAnswered || Script.empty())
+        return;
+    // A window is answered once while it shows; the same menu pops up again later.
+    LastAnswered = widget;
+    widget->installEventFilter(this);
+    auto answer = std::move(Script.front());
+    Script.pop_front();
+    // Answered from a fresh timer, so that this one can answer what the answer opens.
+    QTimer::singleShot(0, widget, [widget, answer = std::move(answer)] {
+        QPointer<QWidget> guard(widget);
+        answer(widget);
+        if (guard && guard->isVisible())
+            guard->close();  // a failed answer must not leave the test waiting forever
+    });
+}
+
+bool Answerer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide && watched == LastAnswered)
+        LastAnswered = nullptr;
+    return false;
+}
+
+}  // namespace novenar::testing

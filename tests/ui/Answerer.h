@@ -1,0 +1,63 @@
+// Answers the pop-up menu and the modal boxes from a timer while their loops run.
+#pragma once
+
+#include <QMenu>
+#include <QMessageBox>
+#include <QString>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+namespace novenar::testing {
+
+// What a person saw in a message box.
+struct SeenMessage {
+    QString Title;
+    QString Text;
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    int Buttons = 0;
+    QRect Geometry;
+};
+
+// What a person saw in the digit menu.
+struct SeenMenu {
+    QPoint Position;
+    QString Offered;  // "0123456789" with '.' for a disabled item
+};
+
+// A script of answers, each run on the next pop-up or modal window that shows up.
+class Answerer : public QObject {
+public:
+    Answerer();
+    ~Answerer();
+
+    // Answers the next pop-up menu: records it, then chooses the item at `position` with
+    // `button`, or closes the menu with Escape when position is -1.
+    void ChooseInMenu(int position, Qt::MouseButton button = Qt::LeftButton);
+    // Answers the next message box by pressing `key` (Enter by default).
+    void CloseMessage(int key = Qt::Key_Return);
+    // Answers the next file dialog by typing `name` and pressing Enter, or cancels it
+    // with Escape when name is empty. Records the dialog's object name.
+    void AnswerFileDialog(const QString& name);
+    // Answers the next modal widget with any action.
+    void Then(std::function<void(QWidget*)> action);
+
+    bool Done() const { return Script.empty(); }
+
+    std::vector<SeenMenu> Menus;
+    std::vector<SeenMessage> Messages;
+    std::vector<QString> Dialogs;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Poll();
+
+    QTimer Timer;
+    std::deque<std::function<void(QWidget*)>> Script;
+    QWidget* LastAnswered = nullptr;
+};
+
+}  // namespace novenar::testing

@@ -1,0 +1,87 @@
+// The real window, shown, with helpers that use it as a person does.
+#pragma once
+
+#include "Answerer.h"
+#include "ui/MainUn.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace novenar::testing {
+
+class WindowFixture : public ::testing::Test {
+protected:
+    std::unique_ptr<ui::TMainForm> Form;
+    Answerer Answers;
+
+    void SetUp() override
+    {
+        Form = std::make_unique<ui::TMainForm>();
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(Answers.Done()) << "a window the test answers for never showed";
+        Form.reset();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            EXPECT_FALSE(widget->isVisible()) << "left open: " << qPrintable(widget->metaObject()->className());
+    }
+
+    ui::TCellButton* Cell(int col, int row) const { return Form->Cells[row][col]; }
+
+    // The pointer moves onto the cell and the left button goes down and up there.
+    void Click(int col, int row)
+    {
+        ui::TCellButton* button = Cell(col, row);
+        const QPoint centre = button->rect().center();
+        QCursor::setPos(button->mapToGlobal(centre));
+        QTest::mouseClick(button, Qt::LeftButton, {}, centre);
+    }
+
+    // Clicks a cell and chooses the item at `position` of the menu that pops up.
+    void Choose(int col, int row, int position)
+    {
+        Answers.ChooseInMenu(position);
+        Click(col, row);
+    }
+
+    // Opens a menu of the menu bar and clicks one of its items, or clicks the bar's own item.
+    void Command(QAction* item)
+    {
+        QMenuBar* bar = Form->MainMenu;
+        for (QMenu* menu : {Form->File1, Form->N1}) {
+            if (!menu->actions().contains(item))
+                continue;
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+            ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+            const QPoint at = menu->actionGeometry(item).center();
+            QTest::mouseMove(menu, at);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+            return;
+        }
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(item).center());
+    }
+
+    // Digits as shown on the buttons, nine strings of nine characters, '.' for " ".
+    std::array<std::string, 9> Shown() const
+    {
+        std::array<std::string, 9> rows;
+        for (int row = 0; row < 9; ++row)
+            for (int col = 0; col < 9; ++col) {
+                const QString text = Cell(col, row)->text();
+                rows[row] += text == QLatin1String(" ") ? '.' : text.toStdString()[0];
+            }
+        return rows;
+    }
+
+    QColor Colour(int col, int row) const { return Cell(col, row)->palette().color(QPalette::ButtonText); }
+};
+
+}  // namespace novenar::testing

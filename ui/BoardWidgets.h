@@ -1,0 +1,36 @@
+// The Qt side of the board's views: a cell button and the digit pop-up.
+#pragma once
+
+#include "board/Views.h"
+
+#include <QMenu>
+#include <QPushButton>
+
+namespace novenar::ui {
+
+// A raised 32 x 32 push button that never takes the focus and shows one cell.
+class TCellButton final : public QPushButton, public board::CellView {
+public:
+    // tag is col + 16 * row, as the click decodes it
+    TCellButton(int tag, QWidget* parent);
+
+    int Tag() const;
+
+    void SetCaption(const std::string& text) override;
+    void SetFontSize(int points) override;
+    void SetBold(bool bold) override;
+    void SetFontColour(board::Colour colour) override;
+};
+
+// The pop-up of ten items: "[  ]" at position 0, then "1" to "9".
+class TDigitPopup final : public QMenu, public board::DigitMenu {
+public:
+    explicit TDigitPopup(QWidget* parent);
+
+    // The position of an item of this menu, which is its digit; -1 for a stranger.
+    int PositionOf(QAction* item) const;
+
+    void SetItemEnabled(int position, bool enabled) override;
+};
+
+}  // namespace novenar::ui

@@ -1,0 +1,291 @@
+// TMainForm: layout, modes and the commands of the cells and the menus.
+#include "MainUn.h"
+
+#include "board/BoardState.h"
+#include "board/Cells.h"
+#include "board/DigitMenu.h"
+#include "board/Solution.h"
+
+#include <QActionGroup>
+#include <QCursor>
+#include <QFileDialog>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScrollArea>
+
+#include <exception>
+
+// Resources of a static library must be registered by hand, and only outside a namespace.
+static void InitResources()
+{
+    Q_INIT_RESOURCE(novenar);
+}
+
+namespace novenar::ui {
+
+namespace {
+
+constexpr int BoxSize = 98;      // a box panel: 96 pixels of buttons inside a one-pixel border
+constexpr int CellSize = 32;
+constexpr int BoardLeft = 32;
+constexpr int BoardTop = 16;
+constexpr int ClientWidth = BoardLeft + 3 * BoxSize;   // 326
+constexpr int ClientHeight = BoardTop + 3 * BoxSize;   // 310
+
+const QString AboutText = QStringLiteral(
+    "Novenar\n"
+    "версия 0.1 (18.02.2009)\n"
+    "Автор: проект Novenar\n"
+    "email: novenar@example.org\n"
+    "jabber: novenar@example.org");
+
+QAction* AddItem(QMenu* menu, const char* name, const QString& caption)
+{
+    QAction* item = menu->addAction(caption);
+    item->setObjectName(QString::fromLatin1(name));
+    return item;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Novenar 0.1"));
+    InitResources();
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/novenar/icon-16.png"));
+    icon.addFile(QStringLiteral(":/novenar/icon-32.png"));
+    setWindowIcon(icon);
+    QFont windowFont(QStringLiteral("MS Sans Serif"));
+    windowFont.setStyleHint(QFont::SansSerif);  // the system's sans where that face is missing
+    windowFont.setPointSize(8);
+    setFont(windowFont);
+    move(222, 118);
+    resize(370, 378);
+
+    BuildMenus();
+    BuildDialogs();
+    FormCreate();
+}
+
+void TMainForm::BuildMenus()
+{
+    MainMenu = menuBar();
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
+
+    File1 = MainMenu->addMenu(QStringLiteral("Файл"));
+    File1->setObjectName(QStringLiteral("File1"));
+    New1 = AddItem(File1, "New1", QStringLiteral("Новый"));
+    Open1 = AddItem(File1, "Open1", QStringLiteral("Открыть..."));
+    SaveAs1 = AddItem(File1, "SaveAs1", QStringLiteral("Сохранить как..."));
+    N2 = File1->addSeparator();
+    N2->setObjectName(QStringLiteral("N2"));
+    Exit1 = AddItem(File1, "Exit1", QStringLiteral("Выход"));
+
+    N1 = MainMenu->addMenu(QStringLiteral("Режим"));
+    N1->setObjectName(QStringLiteral("N1"));
+    EditModeMenu = AddItem(N1, "EditModeMenu", QStringLiteral("Редактор"));
+    CheatModeMenu = AddItem(N1, "CheatModeMenu", QStringLiteral("Игра (с подсказкой)"));
+    GameModeMenu = AddItem(N1, "GameModeMenu", QStringLiteral("Игра"));
+    ResetMenu = AddItem(N1, "ResetMenu", QStringLiteral("Переиграть"));
+    auto* modes = new QActionGroup(this);  // Replay stays out: it is no radio item
+    for (QAction* item : {EditModeMenu, CheatModeMenu, GameModeMenu}) {
+        item->setCheckable(true);
+        modes->addAction(item);
+    }
+    EditModeMenu->setChecked(true);
+
+    About1 = MainMenu->addAction(QStringLiteral("О программе"));
+    About1->setObjectName(QStringLiteral("About1"));
+
+    PopupMenu1 = new TDigitPopup(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Empty1 = AddItem(PopupMenu1, "Empty1", QStringLiteral("[  ]"));
+    DigitItems[0] = Empty1;
+    for (int digit = 1; digit <= 9; ++digit) {
+        const QByteArray name = "N" + QByteArray::number(digit) + "1";
+        DigitItems[digit] = AddItem(PopupMenu1, name.constData(), QString::number(digit));
+    }
+
+    connect(New1, &QAction::triggered, this, [this] { Guarded(&TMainForm::New1Click); });
+    connect(Open1, &QAction::triggered, this, [this] { Guarded(&TMainForm::Open1Click); });
+    connect(SaveAs1, &QAction::triggered, this, [this] { Guarded(&TMainForm::SaveAs1Click); });
+    connect(Exit1, &QAction::triggered, this, [this] { Guarded(&TMainForm::Exit1Click); });
+    connect(EditModeMenu, &QAction::triggered, this, [this] { Guarded(&TMainForm::EditModeMenuClick); });
+    connect(CheatModeMenu, &QAction::triggered, this, [this] { Guarded(&TMainForm::CheatModeMenuClick); });
+    connect(GameModeMenu, &QAction::triggered, this, [this] { Guarded(&TMainForm::GameModeMenuClick); });
+    connect(ResetMenu, &QAction::triggered, this, [this] { Guarded(&TMainForm::ResetMenuClick); });
+    connect(About1, &QAction::triggered, this, [this] { Guarded(&TMainForm::About1Click); });
+    for (QAction* item : DigitItems)
+        connect(item, &QAction::triggered, this, [this, item] { Guarded([this, item] { MenuClick(item); }); });
+}
+
+void TMainForm::BuildDialogs()
+{
+    SaveDlg = new QFileDialog(this);
+    SaveDlg->setObjectName(QStringLiteral("SaveDlg"));
+    SaveDlg->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDlg->setFileMode(QFileDialog::AnyFile);
+    SaveDlg->setDefaultSuffix(QStringLiteral("txt"));
+    SaveDlg->setOption(QFileDialog::DontConfirmOverwrite);
+
+    OpenDlg = new QFileDialog(this);
+    OpenDlg->setObjectName(QStringLiteral("OpenDlg"));
+    OpenDlg->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDlg->setFileMode(QFileDialog::AnyFile);  // a name that does not exist is the command's to report
+}
+
+void TMainForm::FormCreate()
+{
+    auto* scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setBackgroundRole(QPalette::Window);
+    scroller->setWidgetResizable(false);
+    auto* client = new QWidget;
+    client->setFixedSize(ClientWidth, ClientHeight);
+
+    EditLbl = new QLabel(QStringLiteral("EditLbl"), client);
+    EditLbl->setObjectName(QStringLiteral("EditLbl"));
+    EditLbl->move(48, 0);
+    EditLbl->adjustSize();
+
+    for (int I = 0; I < 3; ++I)
+        for (int J = 0; J < 3; ++J) {
+            auto* panel = new QFrame(client);
+            panel->setFrameStyle(QFrame::Box | QFrame::Plain);
+            panel->setLineWidth(1);
+            panel->setGeometry(BoardLeft + BoxSize * J, BoardTop + BoxSize * I, BoxSize, BoxSize);
+            Panels[I][J] = panel;
+            // The buttons sit in the panel's client area, inside its border.
+            auto* inside = new QWidget(panel);
+            inside->setGeometry(panel->contentsRect());
+            for (int K = 0; K < 3; ++K)
+                for (int L = 0; L < 3; ++L) {
+                    const int row = 3 * I + K;
+                    const int col = 3 * J + L;
+                    auto* button = new TCellButton(col + 16 * row, inside);
+                    button->setGeometry(CellSize * L, CellSize * K, CellSize, CellSize);
+                    Cells[row][col] = button;
+                    board::Buttons[row][col] = button;
+                    connect(button, &QPushButton::clicked, this,
+                            [this, button] { Guarded([this, button] { CellClick(button); }); });
+                }
+        }
+
+    scroller->setWidget(client);
+    setCentralWidget(scroller);
+    ClearBoard();
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The outer size counts the frame, which is known only once the window is shown.
+    if (!OuterSizeFixed) {
+        OuterSizeFixed = true;
+        const QSize frame = frameGeometry().size() - geometry().size();
+        if (!frame.isEmpty())
+            resize(370 - frame.width(), 378 - frame.height());
+    }
+}
+
+template <typename Handler>
+void TMainForm::Guarded(Handler handler)
+{
+    try {
+        if constexpr (std::is_member_function_pointer_v<Handler>)
+            (this->*handler)();
+        else
+            handler();
+    } catch (const std::exception& error) {
+        ShowError(this, QString::fromStdString(error.what()));
+    }
+}
+
+void TMainForm::ClearBoard()
+{
+    EnterEditMode();
+    for (int row = 0; row < board::Size; ++row)
+        for (int col = 0; col < board::Size; ++col)
+            board::SetCell(col, row, 0);
+    board::FilledCount = 0;
+}
+
+void TMainForm::EnterEditMode()
+{
+    board::EditMode = true;
+    EditLbl->setText(EditModeMenu->text());
+    EditLbl->adjustSize();
+    ResetMenu->setEnabled(false);
+    EditModeMenu->setChecked(true);
+}
+
+void TMainForm::EnterGameMode(bool hint)
+{
+    board::EditMode = false;
+    board::HintMode = hint;
+    ResetMenu->setEnabled(true);
+    QAction* item = hint ? CheatModeMenu : GameModeMenu;
+    item->setChecked(true);
+    EditLbl->setText(item->text());
+    EditLbl->adjustSize();
+}
+
+void TMainForm::CellClick(TCellButton* sender)
+{
+    const int tag = sender->Tag();
+    board::SelCol = tag & 0x0F;
+    board::SelRow = (tag & 0xF0) >> 4;
+    if (!board::EditMode && board::Givens[board::SelRow][board::SelCol] != 0)
+        return;
+    const QPoint pointer = QCursor::pos();
+    board::PrepareDigitMenu(*PopupMenu1);
+    PopupMenu1->exec(pointer);
+}
+
+void TMainForm::MenuClick(QAction* sender)
+{
+    board::SetCell(board::SelCol, board::SelRow, PopupMenu1->PositionOf(sender));
+    if (board::FilledCount == 81)
+        board::CheckSolution(Messages);
+}
+
+void TMainForm::New1Click()
+{
+    ClearBoard();
+}
+
+void TMainForm::Exit1Click()
+{
+    close();
+}
+
+void TMainForm::EditModeMenuClick()
+{
+    EnterEditMode();
+}
+
+void TMainForm::CheatModeMenuClick()
+{
+    EnterGameMode(true);
+}
+
+void TMainForm::GameModeMenuClick()
+{
+    EnterGameMode(false);
+}
+
+void TMainForm::ResetMenuClick()
+{
+    board::ClearEntries();
+}
+
+void TMainForm::About1Click()
+{
+    ShowMessage(this, AboutText);
+}
+
+}  // namespace novenar::ui

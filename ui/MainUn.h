@@ -1,0 +1,79 @@
+// TMainForm: the one window, wiring its buttons and menus to the board.
+#pragma once
+
+#include "BoardWidgets.h"
+#include "MessageBoxes.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QFileDialog;
+class QFrame;
+class QLabel;
+class QMenu;
+class QMenuBar;
+
+namespace novenar::ui {
+
+class TMainForm final : public QMainWindow {
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+
+    // Starts a new, empty puzzle in the Editor.
+    void ClearBoard();
+    void EnterEditMode();
+    void EnterGameMode(bool hint);
+
+    // Handlers, public so that the menus' wiring reads like a form designer's.
+    void CellClick(TCellButton* sender);
+    void MenuClick(QAction* sender);
+    void New1Click();
+    void Open1Click();    // defined beside the puzzle file reader
+    void SaveAs1Click();  // defined beside the puzzle file writer
+    void Exit1Click();
+    void EditModeMenuClick();
+    void CheatModeMenuClick();
+    void GameModeMenuClick();
+    void ResetMenuClick();
+    void About1Click();
+
+    QLabel* EditLbl = nullptr;
+    TDigitPopup* PopupMenu1 = nullptr;
+    QMenuBar* MainMenu = nullptr;
+    QFileDialog* SaveDlg = nullptr;
+    QFileDialog* OpenDlg = nullptr;
+
+    QMenu* File1 = nullptr;
+    QAction* New1 = nullptr;
+    QAction* Open1 = nullptr;
+    QAction* SaveAs1 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* Exit1 = nullptr;
+    QMenu* N1 = nullptr;
+    QAction* EditModeMenu = nullptr;
+    QAction* CheatModeMenu = nullptr;
+    QAction* GameModeMenu = nullptr;
+    QAction* ResetMenu = nullptr;
+    QAction* About1 = nullptr;
+    QAction* Empty1 = nullptr;
+    QAction* DigitItems[10] = {};  // Empty1, N11 ... N91
+
+    QFrame* Panels[3][3] = {};
+    TCellButton* Cells[9][9] = {};  // [row][col]
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildDialogs();
+    void FormCreate();
+    // Runs a command; an error that ends it is reported and the program goes on.
+    template <typename Handler>
+    void Guarded(Handler handler);
+
+    TMessages Messages{this};
+    bool OuterSizeFixed = false;
+};
+
+}  // namespace novenar::ui

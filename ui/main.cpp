@@ -1,0 +1,12 @@
+// Novenar: a small sudoku window.
+#include "MainUn.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    novenar::ui::TMainForm MainForm;
+    MainForm.show();
+    return application.exec();
+}
