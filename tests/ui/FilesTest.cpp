@@ -187,6 +187,25 @@ TEST_F(FilesTest, FileThatCannotBeOpenedIsReportedAndLeavesTheGame)
     ExpectTheGameUntouched();
 }
 
+TEST_F(FilesTest, HugeFileWithoutALineEndIsSkippedToItsEnd)
+{
+    {
+        QFile file(PathOf("huge.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("123456789");
+        ASSERT_TRUE(file.resize(qint64{256} << 20));  // the rest is zero bytes, and no line end
+    }
+    Answers.AnswerFileDialog(PathOf("huge.txt"));
+    Answers.CloseMessage();
+    Command(Form->Open1);
+
+    ASSERT_EQ(Answers.Messages.size(), 1u);
+    EXPECT_EQ(Answers.Messages[0].Text, "Wrong file!");
+    EXPECT_EQ(Shown()[0], "123456789");
+    EXPECT_EQ(Shown()[1], ".........");
+    EXPECT_TRUE(Form->GameModeMenu->isChecked());
+}
+
 TEST_F(FilesTest, CancellingEitherDialogChangesNothing)
 {
     StartAGame();

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the Debian package of Novenar and validates its desktop entry and metainfo.
+#   scripts/package.sh          build build/package/novenar_0.1_<arch>.deb
+#   scripts/package.sh --check  also install it, start the installed program under Xvfb,
+#                               wait for its window, close it, and remove the package again
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+need_packages "${BUILD_PACKAGES[@]}" dpkg-dev file desktop-file-utils appstream
+
+dir=build/package
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DNOVENAR_BUILD_TESTS=OFF -DNOVENAR_STRICT=ON
+cmake --build "$dir" -j "$(nproc)"
+(cd "$dir" && cpack -G DEB)
+package=$(ls "$dir"/novenar_*.deb)
+echo "Built $package"
+dpkg-deb --field "$package" Depends
+
+desktop-file-validate packaging/org.example.Novenar.desktop
+appstreamcli validate --no-net packaging/org.example.Novenar.metainfo.xml
+
+[ "${1:-}" = --check ] || exit 0
+
+need_packages xvfb xauth xdotool
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$package" >/dev/null
+trap '"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq novenar >/dev/null' EXIT
+for file in /usr/bin/Novenar /usr/share/applications/org.example.Novenar.desktop \
+            /usr/share/icons/hicolor/32x32/apps/novenar.png /usr/share/icons/hicolor/scalable/apps/novenar.svg \
+            /usr/share/metainfo/org.example.Novenar.metainfo.xml; do
+    [ -e "$file" ] || { echo "missing after install: $file"; exit 1; }
+done
+
+# Started from the desktop entry's Exec line, as a menu would start it.
+xvfb-run -a bash -c '
+    set -euo pipefail
+    cd /
+    Novenar 2>/dev/null &
+    pid=$!
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name "^Novenar 0\.1$" | head -n 1)
+    echo "The installed program shows its window ($window)"
+    xdotool windowclose "$window" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+    kill $pid 2>/dev/null && wait $pid 2>/dev/null || true
+'
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq novenar >/dev/null
+trap - EXIT
+[ ! -e /usr/bin/Novenar ] || { echo "still installed after removal"; exit 1; }
+echo "Installed, started, closed and removed $package"
