@@ -7,7 +7,6 @@
 #include "board/Cells.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QSaveFile>
 
 namespace novenar::ui {
@@ -35,19 +34,11 @@ private:
     QFile& File;
 };
 
-// The one file the user chose, or an empty string when the dialog was cancelled.
-QString Choose(QFileDialog& dialog)
-{
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
-}
-
 }  // namespace
 
 void TMainForm::Open1Click()
 {
-    const QString path = Choose(*OpenDlg);
+    const QString path = OpenDlg->Execute(this);
     if (path.isEmpty())
         return;
     // Raw bytes, no text mode: the reader's rules are about exact bytes.
@@ -66,7 +57,7 @@ void TMainForm::Open1Click()
 
 void TMainForm::SaveAs1Click()
 {
-    const QString path = Choose(*SaveDlg);
+    const QString path = SaveDlg->Execute(this);
     if (path.isEmpty())
         return;
     const auto bytes = files::FormatPuzzle(board::Givens);

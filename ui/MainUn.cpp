@@ -8,7 +8,6 @@
 
 #include <QActionGroup>
 #include <QCursor>
-#include <QFileDialog>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -125,17 +124,9 @@ void TMainForm::BuildMenus()
 
 void TMainForm::BuildDialogs()
 {
-    SaveDlg = new QFileDialog(this);
-    SaveDlg->setObjectName(QStringLiteral("SaveDlg"));
-    SaveDlg->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDlg->setFileMode(QFileDialog::AnyFile);
-    SaveDlg->setDefaultSuffix(QStringLiteral("txt"));
-    SaveDlg->setOption(QFileDialog::DontConfirmOverwrite);
-
-    OpenDlg = new QFileDialog(this);
-    OpenDlg->setObjectName(QStringLiteral("OpenDlg"));
-    OpenDlg->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDlg->setFileMode(QFileDialog::AnyFile);  // a name that does not exist is the command's to report
+    SaveDlg = new TFileDialog(this, QStringLiteral("SaveDlg"), QFileDialog::AcceptSave);
+    SaveDlg->DefaultExt = QStringLiteral("txt");
+    OpenDlg = new TFileDialog(this, QStringLiteral("OpenDlg"), QFileDialog::AcceptOpen);
 }
 
 void TMainForm::FormCreate()

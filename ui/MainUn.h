@@ -2,12 +2,12 @@
 #pragma once
 
 #include "BoardWidgets.h"
+#include "FileDialog.h"
 #include "MessageBoxes.h"
 
 #include <QMainWindow>
 
 class QAction;
-class QFileDialog;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -40,8 +40,8 @@ public:
     QLabel* EditLbl = nullptr;
     TDigitPopup* PopupMenu1 = nullptr;
     QMenuBar* MainMenu = nullptr;
-    QFileDialog* SaveDlg = nullptr;
-    QFileDialog* OpenDlg = nullptr;
+    TFileDialog* SaveDlg = nullptr;
+    TFileDialog* OpenDlg = nullptr;
 
     QMenu* File1 = nullptr;
     QAction* New1 = nullptr;

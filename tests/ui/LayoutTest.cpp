@@ -41,7 +41,10 @@ TEST_F(LayoutTest, ControlsCarryTheirNames)
     };
     for (const char* name : names)
         EXPECT_NE(Form->findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
-    EXPECT_NE(Form->findChild<QFileDialog*>("SaveDlg"), nullptr);
+    EXPECT_EQ(Form->SaveDlg->Mode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(Form->SaveDlg->DefaultExt, "txt");
+    EXPECT_FALSE(Form->SaveDlg->ConfirmOverwrite);
+    EXPECT_EQ(Form->OpenDlg->Mode(), QFileDialog::AcceptOpen);
     EXPECT_NE(Form->findChild<QLabel*>("EditLbl"), nullptr);
     EXPECT_TRUE(Form->N2->isSeparator());
 
