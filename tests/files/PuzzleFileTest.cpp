@@ -1,4 +1,5 @@
 // The puzzle file's reader and writer, fed byte strings.
+#include "files/IoError.h"
 #include "files/PuzzleFile.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,39 @@ TEST(ReadHugeTest, LineWithoutAnEndIsSkippedInBoundedMemory)
     EXPECT_TRUE(result.Bad) << "the next line finds the end of the file";
     EXPECT_EQ(cells, 9);
     EXPECT_LE(source.Largest, std::size_t{64 * 1024}) << "the reader holds one small buffer, whatever the file";
+}
+
+// Gives the first bytes of a file, then fails as a disk might.
+class FailingSource final : public files::ByteSource {
+public:
+    explicit FailingSource(std::string_view bytes) : Bytes(bytes) {}
+
+    std::size_t Read(char* buffer, std::size_t capacity) override
+    {
+        if (Bytes.empty())
+            throw files::IoError("Input/output error");
+        const std::size_t n = std::min(capacity, Bytes.size());
+        std::copy_n(Bytes.data(), n, buffer);
+        Bytes.remove_prefix(n);
+        return n;
+    }
+
+private:
+    std::string_view Bytes;
+};
+
+TEST(ReadFailureTest, FailureEndsTheReadAndKeepsWhatWasHandedOn)
+{
+    FailingSource source(std::string_view(Saved).substr(0, 35));  // three lines and two digits
+    Grid cells;
+    cells.fill(".........");
+    try {
+        ReadPuzzle(source, [&cells](int col, int row, int digit) { cells.at(row).at(col) = char('0' + digit); });
+        FAIL() << "the failure was swallowed";
+    } catch (const files::IoError& error) {
+        EXPECT_STREQ(error.what(), "Input/output error");
+    }
+    EXPECT_EQ(cells, FirstRows(3));
 }
 
 }  // namespace
