@@ -48,6 +48,23 @@ protected:
         Command(Form->SaveAs1);
     }
 
+    // Runs a file command, answers its dialog with `name` and closes the one message it shows.
+    SeenMessage RunToAMessage(QAction* command, const QString& name)
+    {
+        Answers.AnswerFileDialog(PathOf(name));
+        Answers.CloseMessage();
+        Command(command);
+        EXPECT_EQ(Answers.Messages.size(), 1u);
+        return Answers.Messages.empty() ? SeenMessage{} : Answers.Messages.back();
+    }
+
+    static void ExpectAnErrorReport(const SeenMessage& message)
+    {
+        EXPECT_EQ(message.Icon, QMessageBox::Critical);
+        EXPECT_EQ(message.Title, ui::ApplicationTitle());
+        EXPECT_TRUE(message.Text.endsWith(u'.')) << qPrintable(message.Text);
+    }
+
     // A game in progress: two givens, a player's digit painted red by a failed check.
     void StartAGame()
     {
@@ -112,25 +129,14 @@ TEST_F(FilesTest, SaveOverAReadOnlyFileIsRefusedAndChangesNothing)
             GTEST_SKIP() << "this user may write read-only files (root), so nothing would be refused";
     }
     StartAGame();
-    Answers.AnswerFileDialog(PathOf("locked.txt"));
-    Answers.CloseMessage();
-    Command(Form->SaveAs1);
-
-    ASSERT_EQ(Answers.Messages.size(), 1u);
-    EXPECT_EQ(Answers.Messages[0].Icon, QMessageBox::Critical);
-    EXPECT_EQ(Answers.Messages[0].Title, ui::ApplicationTitle());
-    EXPECT_TRUE(Answers.Messages[0].Text.endsWith(u'.'));
+    ExpectAnErrorReport(RunToAMessage(Form->SaveAs1, "locked.txt"));
     EXPECT_EQ(ReadFile("locked.txt"), "keep me");
     ExpectTheGameUntouched();
 }
 
 TEST_F(FilesTest, SaveIntoAMissingFolderIsReported)
 {
-    Answers.AnswerFileDialog(PathOf("no/such/folder/p.txt"));
-    Answers.CloseMessage();
-    Command(Form->SaveAs1);
-    ASSERT_EQ(Answers.Messages.size(), 1u);
-    EXPECT_EQ(Answers.Messages[0].Icon, QMessageBox::Critical);
+    ExpectAnErrorReport(RunToAMessage(Form->SaveAs1, "no/such/folder/p.txt"));
     EXPECT_FALSE(QFile::exists(PathOf("no/such/folder/p.txt")));
 }
 
@@ -160,14 +166,11 @@ TEST_F(FilesTest, WrongFileKeepsTheRowsReadAndStillStartsTheGame)
     QByteArray bytes = SavedPuzzle;
     bytes[2 * 11 + 4] = 'x';
     WriteFile("bad.txt", bytes);
-    Answers.AnswerFileDialog(PathOf("bad.txt"));
-    Answers.CloseMessage();
-    Command(Form->Open1);
+    const SeenMessage message = RunToAMessage(Form->Open1, "bad.txt");
 
-    ASSERT_EQ(Answers.Messages.size(), 1u);
-    EXPECT_EQ(Answers.Messages[0].Text, "Wrong file!");
-    EXPECT_EQ(Answers.Messages[0].Icon, QMessageBox::NoIcon);
-    EXPECT_EQ(Answers.Messages[0].Title, ui::ApplicationTitle());
+    EXPECT_EQ(message.Text, "Wrong file!");
+    EXPECT_EQ(message.Icon, QMessageBox::NoIcon);
+    EXPECT_EQ(message.Title, ui::ApplicationTitle());
     EXPECT_EQ(Shown()[2], ".98......");
     EXPECT_EQ(Shown()[3], "8...6...3");
     EXPECT_TRUE(Form->GameModeMenu->isChecked());
@@ -176,14 +179,10 @@ TEST_F(FilesTest, WrongFileKeepsTheRowsReadAndStillStartsTheGame)
 TEST_F(FilesTest, FileThatCannotBeOpenedIsReportedAndLeavesTheGame)
 {
     StartAGame();
-    Answers.AnswerFileDialog(PathOf("missing.txt"));
-    Answers.CloseMessage();
-    Command(Form->Open1);
+    const SeenMessage message = RunToAMessage(Form->Open1, "missing.txt");
 
-    ASSERT_EQ(Answers.Messages.size(), 1u);
-    EXPECT_EQ(Answers.Messages[0].Text, "No such file or directory.");
-    EXPECT_EQ(Answers.Messages[0].Icon, QMessageBox::Critical);
-    EXPECT_EQ(Answers.Messages[0].Title, ui::ApplicationTitle());
+    EXPECT_EQ(message.Text, "No such file or directory.");
+    ExpectAnErrorReport(message);
     ExpectTheGameUntouched();
 }
 
@@ -195,12 +194,7 @@ TEST_F(FilesTest, HugeFileWithoutALineEndIsSkippedToItsEnd)
         file.write("123456789");
         ASSERT_TRUE(file.resize(qint64{256} << 20));  // the rest is zero bytes, and no line end
     }
-    Answers.AnswerFileDialog(PathOf("huge.txt"));
-    Answers.CloseMessage();
-    Command(Form->Open1);
-
-    ASSERT_EQ(Answers.Messages.size(), 1u);
-    EXPECT_EQ(Answers.Messages[0].Text, "Wrong file!");
+    EXPECT_EQ(RunToAMessage(Form->Open1, "huge.txt").Text, "Wrong file!");
     EXPECT_EQ(Shown()[0], "123456789");
     EXPECT_EQ(Shown()[1], ".........");
     EXPECT_TRUE(Form->GameModeMenu->isChecked());
