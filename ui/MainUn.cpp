@@ -15,6 +15,7 @@
 #include <QScrollArea>
 
 #include <exception>
+#include <type_traits>
 
 // Resources of a static library must be registered by hand, and only outside a namespace.
 static void InitResources()
