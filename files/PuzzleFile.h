@@ -26,4 +26,12 @@ using CellWriter = std::function<void(int col, int row, int digit)>;
 // Streams: memory stays bounded and time follows the bytes that must be skipped.
 ReadResult ReadPuzzle(ByteSource& source, const CellWriter& setCell);
 
+// A whole read kept apart from the board, so that nothing changes until the read has ended.
+struct Puzzle {
+    std::int32_t Givens[9][9] = {};  // 0 where the file gave no digit
+    ReadResult Result;
+};
+
+Puzzle ReadPuzzle(ByteSource& source);
+
 }  // namespace novenar::files

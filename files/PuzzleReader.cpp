@@ -1,19 +1,43 @@
 // Reads a puzzle file byte by byte, by the rules of the old text-file reader.
 #include "PuzzleFile.h"
 
-#include <algorithm>
+#include <cstring>
 
 namespace novenar::files {
 
 namespace {
 
-constexpr int Cr = 13;
-constexpr int Lf = 10;
-constexpr int EndMark = 26;  // nothing after it is ever read
+constexpr char Cr = 13;
+constexpr char Lf = 10;
+constexpr char EndMark = 26;  // nothing after it is ever read
+constexpr char ByteOrderMark[] = {'\xEF', '\xBB', '\xBF'};
+
+// The first of CR, LF or the end mark in [begin, end), or end. Each search is cut short by
+// the one before, so a long line costs a few memchr passes over each buffer, not a byte loop.
+const char* FindStop(const char* begin, const char* end)
+{
+    const char* stop = end;
+    for (char c : {Cr, Lf, EndMark})
+        if (const void* found = std::memchr(begin, c, static_cast<std::size_t>(stop - begin)))
+            stop = static_cast<const char*>(found);
+    return stop;
+}
 
 class LineReader {
 public:
     explicit LineReader(ByteSource& source) : Source(source) {}
+
+    // Editors that save "UTF-8 with BOM" put these three bytes before the first line.
+    void SkipByteOrderMark()
+    {
+        while (End < sizeof ByteOrderMark && !Drained) {
+            const std::size_t n = Source.Read(Buffer + End, sizeof Buffer - End);
+            Drained = n == 0;
+            End += n;
+        }
+        if (End >= sizeof ByteOrderMark && std::memcmp(Buffer, ByteOrderMark, sizeof ByteOrderMark) == 0)
+            Pos = sizeof ByteOrderMark;
+    }
 
     // The end is the physical end or an end mark standing next.
     bool AtEnd()
@@ -43,14 +67,10 @@ public:
         for (;;) {
             if (Pos == End && !Fill())
                 return;
-            char* begin = Buffer + Pos;
-            char* stop = std::find_if(begin, Buffer + End, [](char c) {
-                return c == Cr || c == Lf || c == EndMark;
-            });
-            Pos = static_cast<std::size_t>(stop - Buffer);
+            Pos = static_cast<std::size_t>(FindStop(Buffer + Pos, Buffer + End) - Buffer);
             if (Pos == End)
                 continue;
-            const int c = static_cast<unsigned char>(Buffer[Pos]);
+            const char c = Buffer[Pos];
             if (c == EndMark)
                 return;
             ++Pos;
@@ -90,6 +110,7 @@ private:
 ReadResult ReadPuzzle(ByteSource& source, const CellWriter& setCell)
 {
     LineReader reader(source);
+    reader.SkipByteOrderMark();
     ReadResult result;
     while (result.Rows < 9) {
         if (reader.AtEnd()) {
@@ -114,6 +135,13 @@ ReadResult ReadPuzzle(ByteSource& source, const CellWriter& setCell)
         ++result.Rows;
     }
     return result;
+}
+
+Puzzle ReadPuzzle(ByteSource& source)
+{
+    Puzzle puzzle;
+    puzzle.Result = ReadPuzzle(source, [&puzzle](int col, int row, int digit) { puzzle.Givens[row][col] = digit; });
+    return puzzle;
 }
 
 }  // namespace novenar::files

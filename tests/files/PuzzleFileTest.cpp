@@ -71,6 +71,7 @@ std::string Replace(std::string text, std::size_t at, char c)
 }
 
 const std::string Saved = Lines(Puzzle, "\r\n");
+const std::string Bom = "\xEF\xBB\xBF";
 
 const FileCase Cases[] = {
     {"CrLf", Saved, Puzzle, 9, false},
@@ -91,6 +92,14 @@ const FileCase Cases[] = {
     {"EndMarkAfterNineLines", Saved + '\x1a', Puzzle, 9, false},
     {"FewerThanNineLines", Saved.substr(0, 77), FirstRows(7), 7, true},
     {"BlankLineIsShort", "\r\n" + Saved, FirstRows(0), 0, true},
+    {"ByteOrderMarkWithLf", Bom + Lines(Puzzle, "\n"), Puzzle, 9, false},
+    {"ByteOrderMarkAlone", Bom, FirstRows(0), 0, true},
+    {"SecondByteOrderMarkIsData", Bom + Bom + Saved, {".........", "600195000", "098000060", "800060003",
+      "400803001", "700020006", "060000280", "000419005", "000080079"}, 9, true},
+    {"ByteOrderMarkOnALaterLineIsData", Saved.substr(0, 11) + Bom + Saved.substr(11), {"530070000", ".........",
+      "098000060", "800060003", "400803001", "700020006", "060000280", "000419005", "000080079"}, 9, true},
+    {"HalfAByteOrderMarkIsData", "\xEF\xBB" + Saved, {".........", "600195000", "098000060", "800060003",
+      "400803001", "700020006", "060000280", "000419005", "000080079"}, 9, true},
     {"SpaceIsNotADigit", Replace(Saved, 0, ' '), {".........", "600195000", "098000060", "800060003",
       "400803001", "700020006", "060000280", "000419005", "000080079"}, 9, true},
 };

@@ -53,6 +53,17 @@ std::string CheckReaderProperties(const std::uint8_t* bytes, std::size_t size)
         whole.Result.Rows != bytewise.Result.Rows || whole.Result.Bad != bytewise.Result.Bad)
         return "reading in small pieces gives another result";
 
+    // A byte-order mark in front changes nothing, unless the bytes already start with one:
+    // only the first mark is skipped.
+    constexpr std::string_view Bom = "\xEF\xBB\xBF";
+    if (text.substr(0, Bom.size()) != Bom) {
+        const std::string marked = std::string(Bom) + std::string(text);
+        const Outcome withMark = ReadAll(marked, 1 + size % 3);
+        if (std::memcmp(whole.Grid, withMark.Grid, sizeof whole.Grid) != 0 ||
+            whole.Result.Rows != withMark.Result.Rows || whole.Result.Bad != withMark.Result.Bad)
+            return "a byte-order mark in front gives another result";
+    }
+
     // Whatever was read, written back out, reads back to the same givens and no complaint.
     const auto written = files::FormatPuzzle(whole.Grid);
     const Outcome again = ReadAll(std::string_view(written.data(), written.size()), SIZE_MAX);
