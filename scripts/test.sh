@@ -21,25 +21,25 @@ cmake -S . -B "$dir" -DNOVENAR_STRICT=ON -DNOVENAR_BUILD_TESTS=ON "${options[@]}
 cmake --build "$dir" -j "$(nproc)"
 cd "$dir"
 
-# Root may write a read-only file, so the test that a save onto one is refused would only
-# skip: run it as an ordinary user instead, and leave it out of the main run.
+# Root may write where the permissions say no, so the tests about refused and permitted
+# writes would only skip: run them as an ordinary user instead, and leave them out of the main run.
 exclude=()
 if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
-    readonly_test=FilesTest.SaveOverAReadOnlyFileIsRefusedAndChangesNothing
+    suite=NonRootFilesTest
     scratch=$(mktemp -d)
     trap 'rm -rf "$scratch"' EXIT
     cp tests/ui_tests "$scratch/"
     chmod -R a+rwX "$scratch"
-    echo "Running $readonly_test as user nobody"
+    echo "Running $suite as user nobody"
     output=$(runuser -u nobody -- env HOME="$scratch" TMPDIR="$scratch" QT_QPA_PLATFORM=offscreen \
-        LSAN_OPTIONS= "$scratch/ui_tests" --gtest_filter="$readonly_test" 2>&1) || true
-    if ! grep -q '^\[  PASSED  \] 1 test\.' <<<"$output" || grep -q SKIPPED <<<"$output"; then
+        LSAN_OPTIONS= "$scratch/ui_tests" --gtest_filter="$suite.*" 2>&1) || true
+    if ! grep -q '^\[  PASSED  \] [1-9][0-9]* tests\?\.' <<<"$output" || grep -q -E 'FAILED|SKIPPED' <<<"$output"; then
         echo "$output"
-        echo "$readonly_test did not pass"
+        echo "$suite did not pass"
         exit 1
     fi
-    echo "Passed"
-    exclude=(-E "^$readonly_test\$")
+    grep -E '^\[ +(OK|PASSED) +\]' <<<"$output"
+    exclude=(-E "^$suite\\.")
 fi
 
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" "${exclude[@]}"

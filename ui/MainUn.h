@@ -28,8 +28,8 @@ public:
     void CellClick(TCellButton* sender);
     void MenuClick(QAction* sender);
     void New1Click();
-    void Open1Click();    // defined beside the puzzle file reader
-    void SaveAs1Click();  // defined beside the puzzle file writer
+    void Open1Click();    // the file commands are in FileCommands.cpp
+    void SaveAs1Click();
     void Exit1Click();
     void EditModeMenuClick();
     void CheatModeMenuClick();

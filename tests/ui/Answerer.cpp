@@ -22,7 +22,7 @@ Answerer::~Answerer() = default;
 
 void Answerer::ChooseInMenu(int position, Qt::MouseButton button)
 {
-    Script.push_back([this, position, button](QWidget* widget) {
+    Script.emplace_back([this, position, button](QWidget* widget) {
         auto* menu = qobject_cast<QMenu*>(widget);
         ASSERT_NE(menu, nullptr) << "expected the digit menu, got " << qPrintable(widget->metaObject()->className());
         SeenMenu seen;
@@ -43,7 +43,7 @@ void Answerer::ChooseInMenu(int position, Qt::MouseButton button)
 
 void Answerer::CloseMessage(int key)
 {
-    Script.push_back([this, key](QWidget* widget) {
+    Script.emplace_back([this, key](QWidget* widget) {
         auto* box = qobject_cast<QMessageBox*>(widget);
         ASSERT_NE(box, nullptr) << "expected a message box, got " << qPrintable(widget->metaObject()->className());
         Messages.push_back({box->windowTitle(), box->text(), box->icon(),
@@ -54,7 +54,7 @@ void Answerer::CloseMessage(int key)
 
 void Answerer::AnswerFileDialog(const QString& name)
 {
-    Script.push_back([this, name](QWidget* widget) {
+    Script.emplace_back([this, name](QWidget* widget) {
         auto* dialog = qobject_cast<QFileDialog*>(widget);
         ASSERT_NE(dialog, nullptr) << "expected a file dialog, got " << qPrintable(widget->metaObject()->className());
         Dialogs.push_back(dialog->objectName());
@@ -69,9 +69,15 @@ void Answerer::AnswerFileDialog(const QString& name)
     });
 }
 
-void Answerer::Then(std::function<void(QWidget*)> action)
+void Answerer::Then(std::function<void(QWidget*)> action, bool leaveOpen)
 {
-    Script.push_back(std::move(action));
+    Script.emplace_back(std::move(action), leaveOpen);
+}
+
+void Answerer::AnswerProgress(std::function<void(QProgressDialog*)> action)
+{
+    Script.emplace_back([action = std::move(action)](QWidget* widget) { action(static_cast<QProgressDialog*>(widget)); },
+                        true, true);
 }
 
 void Answerer::Poll()
@@ -84,6 +90,9 @@ void Answerer::Poll()
         widget = QApplication::activeModalWidget();
     if (!widget || !widget->isVisible() || widget == LastAnswered || Script.empty())
         return;
+    // How long a read takes is the machine's business: its progress dialog is answered only on request.
+    if (qobject_cast<QProgressDialog*>(widget) && !Script.front().ForProgress)
+        return;
     // A window is answered once while it shows; the same menu pops up again later.
     LastAnswered = widget;
     widget->installEventFilter(this);
@@ -92,8 +101,8 @@ void Answerer::Poll()
     // Answered from a fresh timer, so that this one can answer what the answer opens.
     QTimer::singleShot(0, widget, [widget, answer = std::move(answer)] {
         QPointer<QWidget> guard(widget);
-        answer(widget);
-        if (guard && guard->isVisible())
+        answer.Action(widget);
+        if (!answer.LeaveOpen && guard && guard->isVisible())
             guard->close();  // a failed answer must not leave the test waiting forever
     });
 }

@@ -3,6 +3,7 @@
 
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QString>
 #include <QTimer>
 
@@ -40,8 +41,13 @@ public:
     // Answers the next file dialog by typing `name` and pressing Enter, or cancels it
     // with Escape when name is empty. Records the dialog's object name.
     void AnswerFileDialog(const QString& name);
-    // Answers the next modal widget with any action.
-    void Then(std::function<void(QWidget*)> action);
+    // Answers the next modal widget with any action. The widget is closed if the action
+    // leaves it open, unless `leaveOpen`: then the test must see to it.
+    void Then(std::function<void(QWidget*)> action, bool leaveOpen = false);
+
+    // Answers the next progress dialog, which shows only when a read takes a while: no
+    // other answer is given to one. The dialog is left to the action.
+    void AnswerProgress(std::function<void(QProgressDialog*)> action);
 
     bool Done() const { return Script.empty(); }
 
@@ -56,7 +62,14 @@ private:
     void Poll();
 
     QTimer Timer;
-    std::deque<std::function<void(QWidget*)>> Script;
+    struct Answer {
+        Answer(std::function<void(QWidget*)> action, bool leaveOpen = false, bool forProgress = false)
+            : Action(std::move(action)), LeaveOpen(leaveOpen), ForProgress(forProgress) {}
+        std::function<void(QWidget*)> Action;
+        bool LeaveOpen;
+        bool ForProgress;
+    };
+    std::deque<Answer> Script;
     QWidget* LastAnswered = nullptr;
 };
 

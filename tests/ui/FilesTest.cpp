@@ -1,91 +1,14 @@
 // File > Open and File > Save as, through their dialogs, on real files.
-#include "WindowFixture.h"
+#include "FilesFixture.h"
 
-#include "board/BoardState.h"
 #include "board/Cells.h"
-#include "ui/AppTitle.h"
 
 #include <QDir>
-#include <QFile>
-#include <QLabel>
-#include <QTemporaryDir>
 
 namespace novenar::testing {
 namespace {
 
-const QByteArray SavedPuzzle =
-    "530070000\r\n600195000\r\n098000060\r\n800060003\r\n400803001\r\n"
-    "700020006\r\n060000280\r\n000419005\r\n000080079\r\n";
-
-class FilesTest : public WindowFixture {
-protected:
-    QTemporaryDir Folder;
-
-    QString PathOf(const QString& name) const { return Folder.filePath(name); }
-
-    void WriteFile(const QString& name, const QByteArray& bytes)
-    {
-        QFile file(PathOf(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-    }
-
-    QByteArray ReadFile(const QString& name) const
-    {
-        QFile file(PathOf(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
-
-    void Open(const QString& name)
-    {
-        Answers.AnswerFileDialog(name.isEmpty() ? name : PathOf(name));
-        Command(Form->Open1);
-    }
-
-    void SaveAs(const QString& name)
-    {
-        Answers.AnswerFileDialog(name.isEmpty() ? name : PathOf(name));
-        Command(Form->SaveAs1);
-    }
-
-    // Runs a file command, answers its dialog with `name` and closes the one message it shows.
-    SeenMessage RunToAMessage(QAction* command, const QString& name)
-    {
-        Answers.AnswerFileDialog(PathOf(name));
-        Answers.CloseMessage();
-        Command(command);
-        EXPECT_EQ(Answers.Messages.size(), 1u);
-        return Answers.Messages.empty() ? SeenMessage{} : Answers.Messages.back();
-    }
-
-    static void ExpectAnErrorReport(const SeenMessage& message)
-    {
-        EXPECT_EQ(message.Icon, QMessageBox::Critical);
-        EXPECT_EQ(message.Title, ui::ApplicationTitle());
-        EXPECT_TRUE(message.Text.endsWith(u'.')) << qPrintable(message.Text);
-    }
-
-    // A game in progress: two givens, a player's digit painted red by a failed check.
-    void StartAGame()
-    {
-        Choose(0, 0, 1);
-        Choose(8, 8, 9);
-        Command(Form->CheatModeMenu);
-        Choose(4, 4, 5);
-        Cell(4, 4)->SetFontColour(board::Red);
-    }
-
-    void ExpectTheGameUntouched()
-    {
-        EXPECT_EQ(Shown()[0], "1........");
-        EXPECT_EQ(Shown()[4], "....5....");
-        EXPECT_EQ(Shown()[8], "........9");
-        EXPECT_EQ(Colour(4, 4), QColor(255, 0, 0));
-        EXPECT_TRUE(Form->CheatModeMenu->isChecked());
-        EXPECT_EQ(Form->EditLbl->text(), "Игра (с подсказкой)");
-        EXPECT_EQ(board::FilledCount, 3);
-    }
-};
+using FilesTest = FilesFixture;
 
 TEST_F(FilesTest, SaveWritesTheGivensOnlyAndAddsTheExtension)
 {
@@ -117,21 +40,6 @@ TEST_F(FilesTest, SavedPuzzleOpensAsTheSameGivensInTheGame)
     EXPECT_EQ(ReadFile("out.txt"), SavedPuzzle);
     EXPECT_TRUE(Form->GameModeMenu->isChecked());
     EXPECT_EQ(Answers.Dialogs, (std::vector<QString>{"OpenDlg", "SaveDlg"}));
-}
-
-TEST_F(FilesTest, SaveOverAReadOnlyFileIsRefusedAndChangesNothing)
-{
-    WriteFile("locked.txt", "keep me");
-    QFile::setPermissions(PathOf("locked.txt"), QFile::ReadOwner | QFile::ReadUser);
-    {
-        QFile probe(PathOf("locked.txt"));
-        if (probe.open(QIODevice::WriteOnly | QIODevice::Append))
-            GTEST_SKIP() << "this user may write read-only files (root), so nothing would be refused";
-    }
-    StartAGame();
-    ExpectAnErrorReport(RunToAMessage(Form->SaveAs1, "locked.txt"));
-    EXPECT_EQ(ReadFile("locked.txt"), "keep me");
-    ExpectTheGameUntouched();
 }
 
 TEST_F(FilesTest, SaveIntoAMissingFolderIsReported)

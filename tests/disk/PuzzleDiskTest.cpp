@@ -1,0 +1,267 @@
+// Puzzle files on real disks: what is refused untouched, and what a failed save keeps.
+#include "files/IoError.h"
+#include "files/disk/PuzzleDisk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace novenar::testing {
+namespace {
+
+const QByteArray OldPuzzle =
+    "530070000\r\n600195000\r\n098000060\r\n800060003\r\n400803001\r\n"
+    "700020006\r\n060000280\r\n000419005\r\n000080079\r\n";
+
+std::array<char, files::PuzzleFileSize> NewPuzzle()
+{
+    std::int32_t givens[9][9] = {};
+    givens[0][0] = 1;
+    givens[8][8] = 9;
+    return files::FormatPuzzle(givens);
+}
+
+QByteArray NewPuzzleBytes()
+{
+    const auto bytes = NewPuzzle();
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string ErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const files::IoError& error) {
+        return error.what();
+    }
+    return "<no error>";
+}
+
+class PuzzleDiskTest : public ::testing::Test {
+protected:
+    QTemporaryDir Folder;
+
+    QString PathOf(const QString& name) const { return Folder.filePath(name); }
+    QByteArray NativeOf(const QString& name) const { return QFile::encodeName(PathOf(name)); }
+
+    void WriteFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    static QByteArray ReadFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    // Everything in a folder, hidden files and FIFOs included: a temporary file left behind shows.
+    static QStringList Entries(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    mode_t TypeOf(const QString& name) const
+    {
+        struct stat status {};
+        return lstat(NativeOf(name).constData(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+    }
+};
+
+// Something that is not a regular file, made in the test's folder under the name "target".
+struct Oddity {
+    const char* Name;
+    mode_t Type;
+    const char* What;  // how the refusal names it
+};
+
+void PrintTo(const Oddity& oddity, std::ostream* os)
+{
+    *os << oddity.Name;
+}
+
+class OddityTest : public PuzzleDiskTest, public ::testing::WithParamInterface<Oddity> {
+protected:
+    int Socket = -1;
+
+    void TearDown() override
+    {
+        if (Socket >= 0)
+            close(Socket);
+    }
+
+    void Make(mode_t type)
+    {
+        const QByteArray path = NativeOf("target");
+        switch (type) {
+        case S_IFIFO:
+            ASSERT_EQ(mkfifo(path.constData(), 0644), 0);
+            break;
+        case S_IFCHR:
+            // The null device's numbers, in a folder of the test's own: a faulty save would
+            // replace this node, never the system's.
+            if (mknod(path.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                GTEST_SKIP() << "making a device node needs root";
+            break;
+        case S_IFSOCK: {
+            Socket = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            ASSERT_LT(path.size(), static_cast<qsizetype>(sizeof address.sun_path));
+            std::copy(path.begin(), path.end(), address.sun_path);
+            ASSERT_EQ(bind(Socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            break;
+        }
+        case S_IFDIR:
+            ASSERT_TRUE(QDir(Folder.path()).mkdir("target"));
+            break;
+        }
+    }
+};
+
+TEST_P(OddityTest, IsNeitherReadNorReplaced)
+{
+    const Oddity& oddity = GetParam();
+    Make(oddity.Type);
+    if (IsSkipped())
+        return;
+
+    EXPECT_EQ(ErrorOf([&] { files::CheckFileToOpen(PathOf("target")); }),
+              std::string("Открыть можно только обычный файл: «target» — ") + oddity.What);
+    EXPECT_EQ(ErrorOf([&] { files::WritePuzzleFile(PathOf("target"), NewPuzzle()); }),
+              std::string("Сохранить можно только в обычный файл: «target» — ") + oddity.What);
+    EXPECT_EQ(TypeOf("target"), oddity.Type) << "replaced";
+    EXPECT_EQ(Entries(Folder.path()), QStringList{"target"});
+}
+
+const Oddity Oddities[] = {
+    {"Fifo", S_IFIFO, "не обычный файл"},
+    {"Device", S_IFCHR, "не обычный файл"},
+    {"Socket", S_IFSOCK, "не обычный файл"},
+    {"Folder", S_IFDIR, "папка"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Disk, OddityTest, ::testing::ValuesIn(Oddities),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(PuzzleDiskTest, SaveThroughALinkWritesTheFileItPointsTo)
+{
+    WriteFile(PathOf("real.txt"), OldPuzzle);
+    ASSERT_EQ(symlink("real.txt", NativeOf("link.txt").constData()), 0);
+    files::WritePuzzleFile(PathOf("link.txt"), NewPuzzle());
+
+    EXPECT_EQ(ReadFile(PathOf("real.txt")), NewPuzzleBytes());
+    EXPECT_EQ(TypeOf("link.txt"), static_cast<mode_t>(S_IFLNK));
+    EXPECT_EQ(Entries(Folder.path()), (QStringList{"link.txt", "real.txt"}));
+}
+
+TEST_F(PuzzleDiskTest, ReadFailureIsAnIoError)
+{
+    files::ReadProgress progress;
+    EXPECT_EQ(ErrorOf([&] { files::ReadPuzzleFile("/proc/self/mem", progress); }), "Input/output error");
+}
+
+TEST_F(PuzzleDiskTest, ReadCountsItsBytesAndStopsWhenCancelled)
+{
+    WriteFile(PathOf("p.txt"), OldPuzzle);
+    files::ReadProgress progress;
+    const files::Puzzle puzzle = files::ReadPuzzleFile(PathOf("p.txt"), progress);
+    EXPECT_EQ(puzzle.Givens[4][3], 8);
+    EXPECT_EQ(progress.BytesRead, 99);
+
+    progress.Cancel = true;
+    EXPECT_THROW(files::ReadPuzzleFile(PathOf("p.txt"), progress), files::ReadCancelled);
+}
+
+// A limit below the file's 99 bytes fails the write part-way, or at once; the old file stays.
+class FileSizeLimitTest : public PuzzleDiskTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FileSizeLimitTest, FailedSaveKeepsTheOldFile)
+{
+    const int limit = GetParam();
+    WriteFile(PathOf("p.txt"), OldPuzzle);
+    QProcess child;
+    child.start(QStringLiteral(NOVENAR_SAVE_UNDER_LIMIT), {QString::number(limit), PathOf("p.txt")});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+
+    EXPECT_EQ(child.exitCode(), 1) << qPrintable(output);
+    EXPECT_EQ(output, "File too large");
+    EXPECT_EQ(ReadFile(PathOf("p.txt")), OldPuzzle);
+    EXPECT_EQ(Entries(Folder.path()), QStringList{"p.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Disk, FileSizeLimitTest, ::testing::Values(0, 1, 50, 98));
+
+TEST_F(PuzzleDiskTest, SaveUnderAGenerousLimitSucceeds)
+{
+    WriteFile(PathOf("p.txt"), OldPuzzle);
+    QProcess child;
+    child.start(QStringLiteral(NOVENAR_SAVE_UNDER_LIMIT), {"99", PathOf("p.txt")});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().constData();
+    EXPECT_EQ(ReadFile(PathOf("p.txt")), NewPuzzleBytes());
+}
+
+// A real full disk: a small tmpfs of the test's own, filled to the last byte.
+class FullDiskTest : public PuzzleDiskTest {
+protected:
+    QString Mount;
+
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "mounting a file system needs root";
+        Mount = PathOf("disk");
+        ASSERT_TRUE(QDir(Folder.path()).mkdir("disk"));
+        ASSERT_EQ(mount("tmpfs", QFile::encodeName(Mount).constData(), "tmpfs", 0, "size=64k,mode=0755"), 0)
+            << std::strerror(errno);
+    }
+
+    void TearDown() override
+    {
+        if (!Mount.isEmpty())
+            umount2(QFile::encodeName(Mount).constData(), MNT_DETACH);
+    }
+
+    void Fill()
+    {
+        QFile filler(Mount + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+};
+
+TEST_F(FullDiskTest, SaveFailsAndKeepsTheOldFile)
+{
+    WriteFile(Mount + "/p.txt", OldPuzzle);
+    Fill();
+
+    EXPECT_EQ(ErrorOf([&] { files::WritePuzzleFile(Mount + "/p.txt", NewPuzzle()); }), "No space left on device");
+    EXPECT_EQ(ReadFile(Mount + "/p.txt"), OldPuzzle);
+    EXPECT_EQ(Entries(Mount), (QStringList{"filler", "p.txt"}));
+}
+
+TEST_F(FullDiskTest, NewFileOnAFullDiskIsNotLeftBehind)
+{
+    Fill();
+    EXPECT_EQ(ErrorOf([&] { files::WritePuzzleFile(Mount + "/new.txt", NewPuzzle()); }), "No space left on device");
+    EXPECT_EQ(Entries(Mount), QStringList{"filler"});
+}
+
+}  // namespace
+}  // namespace novenar::testing

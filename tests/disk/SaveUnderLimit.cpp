@@ -1,0 +1,34 @@
+// Saves a puzzle under a file-size limit, as a child process of the disk tests:
+//   save_under_limit <limit in bytes> <path>
+// Prints the error and exits 1 when the save fails, exits 0 when it succeeds.
+#include "files/disk/PuzzleDisk.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include <sys/resource.h>
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+        return 2;
+    // Past the limit a write fails with EFBIG instead of the signal killing the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = std::strtoull(argv[1], nullptr, 10);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return 2;
+
+    std::int32_t givens[9][9] = {};
+    givens[0][0] = 1;
+    givens[8][8] = 9;
+    try {
+        novenar::files::WritePuzzleFile(QString::fromLocal8Bit(argv[2]), novenar::files::FormatPuzzle(givens));
+    } catch (const std::exception& error) {
+        std::fputs(error.what(), stdout);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,175 @@
+// The file commands on real disks' faults: FIFOs, devices, unreadable files, long reads,
+// folders without write permission. Linux only: the faults are made with its own calls.
+#include "FilesFixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace novenar::testing {
+namespace {
+
+class DiskFaultsTest : public FilesFixture {
+protected:
+    void MakeFifo(const QString& name) { ASSERT_EQ(mkfifo(QFile::encodeName(PathOf(name)).constData(), 0644), 0); }
+
+    bool IsFifo(const QString& name) const
+    {
+        struct stat status {};
+        return lstat(QFile::encodeName(PathOf(name)).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
+    }
+};
+
+struct OpenFault {
+    const char* Name;
+    const char* Path;  // made as a FIFO in the test's folder when relative
+    const char* Text;  // what the error says, before the full stop that the window adds
+};
+
+void PrintTo(const OpenFault& fault, std::ostream* os)
+{
+    *os << fault.Name;
+}
+
+class OpenFaultTest : public DiskFaultsTest, public ::testing::WithParamInterface<OpenFault> {};
+
+// Each is refused, or fails, before the board changes; none may block the window.
+TEST_P(OpenFaultTest, IsReportedAndTheGameStays)
+{
+    const OpenFault& fault = GetParam();
+    if (!QString::fromLatin1(fault.Path).startsWith(u'/'))
+        MakeFifo(fault.Path);
+    StartAGame();
+    const SeenMessage message = RunToAMessage(Form->Open1, fault.Path);
+
+    ExpectAnErrorReport(message);
+    EXPECT_EQ(message.Text, QString::fromUtf8(fault.Text) + u'.');
+    ExpectTheGameUntouched();
+}
+
+const OpenFault OpenFaults[] = {
+    {"Fifo", "pipe.txt", "Открыть можно только обычный файл: «pipe.txt» — не обычный файл"},
+    {"Device", "/dev/zero", "Открыть можно только обычный файл: «zero» — не обычный файл"},
+    // A regular file by its type whose every read fails with an input/output error.
+    {"ReadFails", "/proc/self/mem", "Input/output error"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, OpenFaultTest, ::testing::ValuesIn(OpenFaults),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(DiskFaultsTest, SaveOntoAFifoLeavesItAndTheGame)
+{
+    MakeFifo("pipe.txt");
+    StartAGame();
+    const SeenMessage message = RunToAMessage(Form->SaveAs1, "pipe.txt");
+
+    ExpectAnErrorReport(message);
+    EXPECT_EQ(message.Text, "Сохранить можно только в обычный файл: «pipe.txt» — не обычный файл.");
+    EXPECT_TRUE(IsFifo("pipe.txt"));
+    EXPECT_EQ(QDir(Folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"pipe.txt"});
+    ExpectTheGameUntouched();
+}
+
+TEST_F(DiskFaultsTest, ByteOrderMarkBeforeLfLinesIsSkipped)
+{
+    WriteFile("bom.txt", "\xEF\xBB\xBF" + QByteArray(SavedPuzzle).replace("\r\n", "\n"));
+    StartAGame();
+    Open("bom.txt");
+
+    EXPECT_TRUE(Answers.Messages.empty()) << "no \"Wrong file!\"";
+    EXPECT_EQ(Shown()[0], "53..7....");
+    EXPECT_EQ(Shown()[8], "....8..79");
+    EXPECT_EQ(board::FilledCount, 30);
+    EXPECT_TRUE(Form->GameModeMenu->isChecked());
+}
+
+TEST_F(DiskFaultsTest, LongReadShowsItsProgressAndCancelKeepsTheGame)
+{
+    {
+        QFile file(PathOf("huge.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("123456789");
+        ASSERT_TRUE(file.resize(qint64{64} << 30));  // sparse: 64 GiB with no line end
+    }
+    StartAGame();
+
+    struct Seen {
+        QString Title, Label, Cancel;
+        int Value = -1, LaterValue = -1;
+        Qt::WindowModality Modality = Qt::NonModal;
+        bool Cancelled = false;
+    } seen;
+    Answers.AnswerFileDialog(PathOf("huge.txt"));
+    Answers.AnswerProgress([&seen](QProgressDialog* dialog) {
+        seen.Title = dialog->windowTitle();
+        seen.Label = dialog->labelText();
+        seen.Cancel = dialog->findChild<QPushButton*>()->text();
+        seen.Value = dialog->value();
+        seen.Modality = dialog->windowModality();
+        // Left to run a while: the value must keep moving, so the window's loop runs.
+        QTimer::singleShot(400, dialog, [&seen, dialog] {
+            seen.LaterValue = dialog->value();
+            QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+            seen.Cancelled = true;
+        });
+    });
+    Command(Form->Open1);
+
+    ASSERT_TRUE(seen.Cancelled) << "the read ended before anyone could cancel it";
+    EXPECT_EQ(seen.Title, ui::ApplicationTitle());
+    EXPECT_TRUE(seen.Label.startsWith("Чтение файла «huge.txt»\nПрочитано ")) << qPrintable(seen.Label);
+    EXPECT_TRUE(seen.Label.endsWith(" из 65536 МБ")) << qPrintable(seen.Label);
+    EXPECT_EQ(seen.Cancel, "Отмена");
+    EXPECT_EQ(seen.Modality, Qt::ApplicationModal) << "the window takes no input while it reads";
+    EXPECT_GT(seen.LaterValue, seen.Value);
+    EXPECT_TRUE(Answers.Messages.empty());
+    ExpectTheGameUntouched();
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QProgressDialog*>(widget)) << "the dialog outlives its read";
+}
+
+// Root may write where the permissions say no, so these mean something only for an ordinary
+// user: scripts/test.sh runs them as one.
+class NonRootFilesTest : public FilesFixture {
+protected:
+    void SetUp() override
+    {
+        if (geteuid() == 0)
+            GTEST_SKIP() << "root ignores the permissions these tests are about";
+        FilesFixture::SetUp();
+    }
+};
+
+TEST_F(NonRootFilesTest, SaveOverAReadOnlyFileIsRefusedAndChangesNothing)
+{
+    WriteFile("locked.txt", "keep me");
+    QFile::setPermissions(PathOf("locked.txt"), QFile::ReadOwner | QFile::ReadUser);
+    StartAGame();
+    ExpectAnErrorReport(RunToAMessage(Form->SaveAs1, "locked.txt"));
+    EXPECT_EQ(ReadFile("locked.txt"), "keep me");
+    ExpectTheGameUntouched();
+}
+
+TEST_F(NonRootFilesTest, WritableFileInAReadOnlyFolderIsOverwrittenInPlace)
+{
+    ASSERT_TRUE(QDir(Folder.path()).mkdir("shelf"));
+    WriteFile("shelf/p.txt", "an older puzzle");
+    QFile::setPermissions(PathOf("shelf"), QFile::ReadOwner | QFile::ExeOwner);
+    Choose(0, 0, 1);
+    SaveAs("shelf/p.txt");
+    QFile::setPermissions(PathOf("shelf"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    EXPECT_TRUE(Answers.Messages.empty());
+    EXPECT_EQ(ReadFile("shelf/p.txt").left(11), "100000000\r\n");
+    EXPECT_EQ(ReadFile("shelf/p.txt").size(), 99);
+    EXPECT_EQ(QDir(PathOf("shelf")).entryList(QDir::Files), QStringList{"p.txt"});
+}
+
+}  // namespace
+}  // namespace novenar::testing
