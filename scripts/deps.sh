@@ -14,4 +14,4 @@ need_packages() {
 }
 
 # What every build needs.
-BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev fonts-dejavu-core)
+BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev qt6-translations-l10n libgl-dev fonts-dejavu-core)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Takes the README's screenshots under Xvfb: the window in a game, and the hint mode's digit
-# menu open over the board. Drives the program with the mouse, as a person would.
+# Takes the README's screenshots under Xvfb: the window in a game, the hint mode's digit menu
+# open over the board, the open dialog, and the progress of a long read. Drives the program
+# with the mouse and the keyboard, as a person would.
 #   tools/screenshots.sh [path/to/Novenar]    (default: build/release/Novenar)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,10 +11,20 @@ if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 
-program=${1:-build/release/Novenar}
-"$program" &
+program=$(realpath "${1:-build/release/Novenar}")
+docs=$PWD/docs
+# A folder of puzzles to start in, so the open dialog shows what a player's would.
+scratch=$(mktemp -d)
+trap 'kill $pid 2>/dev/null || true; rm -rf "$scratch"' EXIT
+home=$scratch/игрок
+mkdir -p "$home/Головоломки/Лёгкие" "$home/Головоломки/Трудные"
+printf '530070000\r\n600195000\r\n098000060\r\n800060003\r\n400803001\r\n700020006\r\n060000280\r\n000419005\r\n000080079\r\n' \
+    >"$home/Головоломки/первая.txt"
+printf 123456789 >"$home/Головоломки/long-line.txt"
+truncate -s 64G "$home/Головоломки/long-line.txt"  # sparse, one line that never ends: a long read
+cd "$home/Головоломки"
+HOME=$home "$program" &
 pid=$!
-trap 'kill $pid 2>/dev/null || true' EXIT
 for _ in $(seq 100); do
     window=$(xdotool search --name '^Novenar 0\.1$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
     sleep 0.1
@@ -54,10 +65,22 @@ put 2 0 4
 put 2 1 2
 put 0 2 1
 sleep 0.3
-import -window "$window" docs/screenshot.png
+import -window "$window" "$docs/screenshot.png"
 
 click "$(cell_x 3)" "$(cell_y 0)"
 sleep 0.3
-import -window root -crop 380x420+212+108 docs/hint-menu.png
+import -window root -crop 380x420+212+108 "$docs/hint-menu.png"
 xdotool key Escape
-echo "Wrote docs/screenshot.png and docs/hint-menu.png"
+sleep 0.3
+
+# File > Open: the dialog, in Russian like the window, in the folder the program started in.
+click 240 126
+click 266 168
+sleep 1
+import -window root -crop 660x440+70+50 "$docs/open-dialog.png"
+xdotool type --delay 20 long-line.txt
+xdotool key Return
+sleep 1.2
+import -window root -crop 380x420+212+108 "$docs/read-progress.png"
+xdotool key Escape
+echo "Wrote docs/screenshot.png, docs/hint-menu.png, docs/open-dialog.png and docs/read-progress.png"

@@ -1,7 +1,50 @@
 // A file dialog whose window exists only while it runs.
 #include "FileDialog.h"
 
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
+
 namespace novenar::ui {
+
+namespace {
+
+// Sizes and dates in the program's language: Qt's file list writes them in the system's.
+class TFileListModel final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        constexpr int SizeColumn = 1;
+        constexpr int DateColumn = 3;
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (files && role == Qt::DisplayRole) {
+            const QFileInfo info = files->fileInfo(mapToSource(index));
+            if (index.column() == DateColumn)
+                return QLocale().toString(info.lastModified(), QLocale::ShortFormat);
+            if (index.column() == SizeColumn && !info.isDir())
+                return Size(info.size());
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    static QString Size(qint64 bytes)
+    {
+        if (bytes < 1024)
+            return QStringLiteral("%1 Б").arg(bytes);
+        static const QString Units[] = {QStringLiteral("КБ"), QStringLiteral("МБ"), QStringLiteral("ГБ"),
+                                        QStringLiteral("ТБ")};
+        double value = static_cast<double>(bytes) / 1024;
+        int unit = 0;
+        for (; value >= 1024 && unit < 3; ++unit)
+            value /= 1024;
+        return QLocale().toString(value, 'f', 2) + u' ' + Units[unit];
+    }
+};
+
+}  // namespace
 
 TFileDialog::TFileDialog(QObject* owner, const QString& name, QFileDialog::AcceptMode mode)
     : QObject(owner), AcceptMode(mode)
@@ -17,6 +60,7 @@ QString TFileDialog::Execute(QWidget* parent) const
     dialog.setFileMode(QFileDialog::AnyFile);  // a name that does not exist is the command's to report
     dialog.setDefaultSuffix(DefaultExt);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !ConfirmOverwrite);
+    dialog.setProxyModel(new TFileListModel(&dialog));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

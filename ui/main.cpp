@@ -1,4 +1,5 @@
 // Novenar: a small sudoku window.
+#include "Language.h"
 #include "MainUn.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    novenar::ui::SpeakRussian(application);
     novenar::ui::TMainForm MainForm;
     MainForm.show();
     return application.exec();

@@ -1,0 +1,153 @@
+// Qt's own texts speak Russian like the rest of the window: the file dialogs, the scroll bars.
+#include "WindowFixture.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QLabel>
+#include <QRegularExpression>
+
+namespace novenar::testing {
+namespace {
+
+// Every text that Qt itself puts in a dialog; folder and file names are the user's, left out.
+QStringList QtTextsOf(QWidget* dialog)
+{
+    QStringList texts{dialog->windowTitle()};
+    for (auto* label : dialog->findChildren<QLabel*>())
+        texts << label->text();
+    for (auto* widget : dialog->findChildren<QWidget*>())
+        texts << widget->toolTip();
+    for (auto* button : dialog->findChildren<QAbstractButton*>())
+        texts << button->text();
+    for (auto* action : dialog->findChildren<QAction*>())  // the file list's context menu among them
+        texts << action->text() << action->toolTip();
+    for (auto* combo : dialog->findChildren<QComboBox*>())
+        if (combo->objectName() != QLatin1String("lookInCombo"))
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+    for (auto* header : dialog->findChildren<QHeaderView*>())
+        for (int i = 0; header->model() && i < header->count(); ++i)
+            texts << header->model()->headerData(i, header->orientation()).toString();
+    texts.removeAll(QString());
+    texts.replaceInStrings(QStringLiteral("&"), QString());
+    return texts;
+}
+
+struct SeenDialog {
+    QString Title;
+    QStringList Texts;
+    QStringList Buttons;  // the button box's, in order
+    QStringList Listed;   // the size, type and date of each entry in the file list
+};
+
+// Waits for the dialog to list `folder`, then reads every column but the names.
+QStringList ListedIn(QFileDialog* dialog, const QString& folder)
+{
+    dialog->setDirectory(folder);
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    QStringList listed;
+    if (!view || !QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) >= 3; }, 5000))
+        return listed;
+    const QAbstractItemModel* model = view->model();
+    for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
+        for (int column = 1; column < model->columnCount(view->rootIndex()); ++column)
+            listed << model->index(row, column, view->rootIndex()).data().toString();
+    return listed;
+}
+
+class LanguageTest : public WindowFixture {
+protected:
+    QTemporaryDir Folder;  // a folder, a file and a link, for the file list to describe
+
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        ASSERT_TRUE(QDir(Folder.path()).mkdir("puzzles"));
+        QFile file(Folder.filePath("p.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1500, '0'));
+        file.close();
+        ASSERT_TRUE(QFile::link(Folder.filePath("p.txt"), Folder.filePath("link.txt")));
+    }
+
+    SeenDialog Look(QAction* command)
+    {
+        SeenDialog seen;
+        Answers.Then([&seen, this](QWidget* widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            ASSERT_NE(dialog, nullptr);
+            seen.Listed = ListedIn(dialog, Folder.path());
+            seen.Title = dialog->windowTitle();
+            seen.Texts = QtTextsOf(dialog);
+            for (QAbstractButton* button : dialog->findChild<QDialogButtonBox*>()->buttons())
+                seen.Buttons << button->text().remove(u'&');
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        Command(command);
+        return seen;
+    }
+
+    // The texts with a Latin word in them, one line each; empty when there are none.
+    static std::string English(const QStringList& texts)
+    {
+        return texts.filter(QRegularExpression(QStringLiteral("[A-Za-z]{2,}"))).join(u'\n').toStdString();
+    }
+};
+
+TEST_F(LanguageTest, OpenDialogSpeaksRussian)
+{
+    const SeenDialog seen = Look(Form->Open1);
+    EXPECT_EQ(seen.Buttons.join(u'|').toStdString(), "Открыть|Отмена");
+    EXPECT_TRUE(seen.Texts.contains("Имя файла:")) << qPrintable(seen.Texts.join(" | "));
+    EXPECT_TRUE(seen.Texts.contains("Создать папку")) << qPrintable(seen.Texts.join(" | "));
+    EXPECT_EQ(English(seen.Texts), "");
+    EXPECT_GT(seen.Texts.size(), 20) << "the dialog's texts were not found";
+    EXPECT_EQ(English(seen.Listed), "");
+    EXPECT_TRUE(seen.Listed.contains("Папка")) << qPrintable(seen.Listed.join(" | "));
+    EXPECT_TRUE(seen.Listed.contains("1,46 КБ")) << qPrintable(seen.Listed.join(" | "));
+}
+
+TEST_F(LanguageTest, SaveDialogSpeaksRussian)
+{
+    const SeenDialog seen = Look(Form->SaveAs1);
+    EXPECT_EQ(seen.Buttons.join(u'|').toStdString(), "Сохранить|Отмена");
+    EXPECT_EQ(English(seen.Texts), "");
+    EXPECT_GT(seen.Texts.size(), 20) << "the dialog's texts were not found";
+}
+
+TEST_F(LanguageTest, MessageBoxStillSaysOk)
+{
+    QString button;
+    Answers.Then([&button](QWidget* widget) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        ASSERT_NE(box, nullptr);
+        button = box->button(QMessageBox::Ok)->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    Command(Form->About1);
+    EXPECT_EQ(button, "OK");
+}
+
+TEST_F(LanguageTest, ScrollBarMenuSpeaksRussian)
+{
+    for (const char* text : {"Scroll here", "Top", "Bottom", "Page up", "Scroll down"})
+        EXPECT_EQ(English({QCoreApplication::translate("QScrollBar", text)}), "") << text;
+}
+
+TEST_F(LanguageTest, SystemErrorsKeepThePlatformsWording)
+{
+    for (const char* text : {"No such file or directory", "Permission denied", "No space left on device"})
+        EXPECT_EQ(QCoreApplication::translate("QIODevice", text).toStdString(), text);
+    EXPECT_NE(QCoreApplication::translate("QSaveFile", "Existing file %1 is not writable").toStdString(),
+              "Existing file %1 is not writable")
+        << "Qt's own messages are Russian";
+}
+
+}  // namespace
+}  // namespace novenar::testing

@@ -1,0 +1,50 @@
+// Qt's own Russian translation, so that its dialogs speak the language of the menus.
+#include "Language.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QTranslator>
+
+// Resources of a static library must be registered by hand, and only outside a namespace.
+static void InitTranslations()
+{
+    Q_INIT_RESOURCE(translations);
+}
+
+namespace novenar::ui {
+
+namespace {
+
+// Qt's translation, less the system's error texts that Qt words for it ("No such file or
+// directory", "Permission denied"): those keep the platform's wording, as every other
+// input/output error does.
+class TQtTranslator final : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    QString translate(const char* context, const char* sourceText, const char* disambiguation, int n) const override
+    {
+        if (qstrcmp(context, "QIODevice") == 0)
+            return {};
+        // Qt 6 asks for the file list's types ("Folder", "Drive") under a context of its own;
+        // the translation still files them under the file dialog's.
+        if (qstrcmp(context, "QAbstractFileIconProvider") == 0)
+            return QTranslator::translate("QFileDialog", sourceText, nullptr, n);
+        return QTranslator::translate(context, sourceText, disambiguation, n);
+    }
+};
+
+}  // namespace
+
+void SpeakRussian(QCoreApplication& application)
+{
+    InitTranslations();
+    // Sizes and dates in the file dialogs follow the same language as their words.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    auto* translator = new TQtTranslator(&application);
+    // Built in and checked at build time, so it cannot be missing here.
+    if (translator->load(QStringLiteral(":/translations/qtbase_ru.qm")))
+        QCoreApplication::installTranslator(translator);
+}
+
+}  // namespace novenar::ui
