@@ -73,7 +73,8 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(1500, '0'));
         file.close();
-        ASSERT_TRUE(QFile::link(Folder.filePath("p.txt"), Folder.filePath("link.txt")));
+        // A shortcut on Windows, whose links must end in .lnk; a symbolic link elsewhere.
+        ASSERT_TRUE(QFile::link(Folder.filePath("p.txt"), Folder.filePath("link.lnk")));
     }
 
     SeenDialog Look(QAction* command)
