@@ -6,6 +6,7 @@
 #include "board/BoardState.h"
 #include "ui/AppTitle.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -21,7 +22,7 @@ protected:
     QTemporaryDir Folder;
 
     // A name inside the test's folder; an absolute path stays as it is.
-    QString PathOf(const QString& name) const { return name.startsWith(u'/') ? name : Folder.filePath(name); }
+    QString PathOf(const QString& name) const { return QDir::isAbsolutePath(name) ? name : Folder.filePath(name); }
 
     void WriteFile(const QString& name, const QByteArray& bytes)
     {
