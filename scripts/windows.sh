@@ -108,8 +108,7 @@ configure_qt() {
         -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
         -DCMAKE_INSTALL_PREFIX="$qt_prefix.partial" >"$work/configure.log" ||
         { tail -n 50 "$work/configure.log"; return 1; }
-    grep -E '^(Build type|  (Static|Using static runtime)|Qt Widgets|.*Platform plugins|    Windows|    Offscreen)' \
-        "$work/build/config.summary" || true
+    grep -E '^Building for|^  Qt (Gui|Widgets|Testlib) ' "$work/build/config.summary"
 }
 
 build_qt() {
@@ -132,7 +131,6 @@ else
     step "Qt configure" configure_qt
     step "Qt build" build_qt
 fi
-
 
 # --- Novenar --------------------------------------------------------------------------------
 dir=build/windows
