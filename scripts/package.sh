@@ -2,7 +2,8 @@
 # Builds the Debian package of Novenar and validates its desktop entry and metainfo.
 #   scripts/package.sh          build build/package/novenar_0.1_<arch>.deb
 #   scripts/package.sh --check  also install it, start the installed program under Xvfb,
-#                               wait for its window, close it, and remove the package again
+#                               wait for its window, check its outer frame under a window
+#                               manager, close it, and remove the package again
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -21,7 +22,7 @@ appstreamcli validate --no-net packaging/org.example.Novenar.metainfo.xml
 
 [ "${1:-}" = --check ] || exit 0
 
-need_packages xvfb xauth xdotool
+need_packages xvfb xauth xdotool x11-utils openbox
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$package" >/dev/null
@@ -32,18 +33,23 @@ for file in /usr/bin/Novenar /usr/share/applications/org.example.Novenar.desktop
     [ -e "$file" ] || { echo "missing after install: $file"; exit 1; }
 done
 
-# Started from the desktop entry's Exec line, as a menu would start it.
-xvfb-run -a bash -c '
+# Started from the desktop entry's Exec line, as a menu would start it, with a window manager
+# framing the window.
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     set -euo pipefail
+    source "$1"
+    openbox >/dev/null 2>&1 &
+    wait_for_window_manager
     cd /
     Novenar 2>/dev/null &
     pid=$!
     window=$(timeout 20 xdotool search --sync --onlyvisible --name "^Novenar 0\.1$" | head -n 1)
     echo "The installed program shows its window ($window)"
+    expect_outer_frame "$window" "222 118 370 378"
     xdotool windowclose "$window" 2>/dev/null || true
     for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
     kill $pid 2>/dev/null && wait $pid 2>/dev/null || true
-'
+' _ "$PWD/scripts/xwindow.sh"
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq novenar >/dev/null
 trap - EXIT
 [ ! -e /usr/bin/Novenar ] || { echo "still installed after removal"; exit 1; }

@@ -1,39 +1,66 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots under Xvfb: the window in a game, the hint mode's digit menu
-# open over the board, the open dialog, and the progress of a long read. Drives the program
-# with the mouse and the keyboard, as a person would.
-#   tools/screenshots.sh [path/to/Novenar]    (default: build/release/Novenar)
+# open over the board, the open dialog and the progress of a long read; with --windows,
+# Novenar.exe under Wine on Qt's windows platform, with the About box instead of the files.
+# Drives the program with the mouse and the keyboard, as a person would.
+#   tools/screenshots.sh [path/to/Novenar]                 (default: build/release/Novenar)
+#   tools/screenshots.sh --windows [path/to/Novenar.exe]   (default: build/windows/Novenar.exe)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${DISPLAY:-}" ]; then
     source scripts/deps.sh
     need_packages xvfb xauth xdotool imagemagick
+    [ "${1:-}" != --windows ] || need_packages wine wine64 fonts-wine fonts-liberation
     exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 
-program=$(realpath "${1:-build/release/Novenar}")
 docs=$PWD/docs
 # A folder of puzzles to start in, so the open dialog shows what a player's would.
 scratch=$(mktemp -d)
-trap 'kill $pid 2>/dev/null || true; rm -rf "$scratch"' EXIT
 home=$scratch/игрок
 mkdir -p "$home/Головоломки/Лёгкие" "$home/Головоломки/Трудные"
 printf '530070000\r\n600195000\r\n098000060\r\n800060003\r\n400803001\r\n700020006\r\n060000280\r\n000419005\r\n000080079\r\n' \
     >"$home/Головоломки/первая.txt"
 printf 123456789 >"$home/Головоломки/long-line.txt"
 truncate -s 64G "$home/Головоломки/long-line.txt"  # sparse, one line that never ends: a long read
-cd "$home/Головоломки"
-HOME=$home "$program" &
-pid=$!
-for _ in $(seq 100); do
-    window=$(xdotool search --name '^Novenar 0\.1$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
-    sleep 0.1
-done
-sleep 0.5
 
-# With no window manager the client area starts at 222, 118 and the board 18 pixels lower.
-cell_x() { echo $((222 + 32 + 98 * ($1 / 3) + 1 + 32 * ($1 % 3) + 16)); }
-cell_y() { echo $((136 + 16 + 98 * ($1 / 3) + 1 + 32 * ($1 % 3) + 16)); }
+if [ "${1:-}" = --windows ]; then
+    program=$(realpath "${2:-build/windows/Novenar.exe}")
+    out=$docs/windows-
+    # A prefix of its own, in which Wine draws the window frames itself, as Windows does, and
+    # Arial, which every Windows has, is Liberation Sans.
+    WINEPREFIX=$(mktemp -d)
+    export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+    wine wineboot --init </dev/null >/dev/null 2>&1 || true
+    wineserver --wait
+    # Debian's Wine leaves out the fonts of fonts-wine; Marlett draws the caption's buttons.
+    cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f >/dev/null 2>&1
+    wine "$program" </dev/null >/dev/null 2>&1 &
+    pid=$!
+    trap 'kill $pid 2>/dev/null || true; wineserver --kill 2>/dev/null || true; rm -rf "$WINEPREFIX" "$scratch"' EXIT
+    # In Windows' look the client area starts at 222, 140, below the caption, and the board
+    # 20 pixels lower, below the menu bar.
+    BOARD_X=$((222 + 32)) BOARD_Y=$((140 + 20 + 16))
+    MODE_MENU=(288 149) EDITOR=173 HINT=196 ABOUT=(355 149)
+    ITEM_TOP=15 ITEM_STEP=22 CROP=400x420+208+108
+else
+    program=$(realpath "${1:-build/release/Novenar}")
+    out=$docs/
+    (cd "$home/Головоломки" && HOME=$home exec "$program") &
+    pid=$!
+    trap 'kill $pid 2>/dev/null || true; rm -rf "$scratch"' EXIT
+    # With no window manager the client area starts at 222, 118 and the board 18 pixels lower.
+    BOARD_X=$((222 + 32)) BOARD_Y=$((118 + 18 + 16))
+    MODE_MENU=(296 126) EDITOR=146 HINT=168 ABOUT=()
+    ITEM_TOP=10 ITEM_STEP=22 CROP=380x420+212+108
+fi
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Novenar 0\.1$' | head -n 1)
+sleep 1
+
+cell_x() { echo $((BOARD_X + 98 * ($1 / 3) + 1 + 32 * ($1 % 3) + 16)); }
+cell_y() { echo $((BOARD_Y + 98 * ($1 / 3) + 1 + 32 * ($1 % 3) + 16)); }
 
 click() { xdotool mousemove "$1" "$2" click 1; sleep 0.15; }
 
@@ -42,11 +69,10 @@ put() {
     local x y
     x=$(cell_x "$1") y=$(cell_y "$2")
     click "$x" "$y"
-    click $((x + 30)) $((y + 10 + 22 * $3))
+    click $((x + 30)) $((y + ITEM_TOP + ITEM_STEP * $3))
 }
 
-mode() { click 296 126; click 322 "$1"; }
-EDITOR=146 HINT=168
+mode() { click "${MODE_MENU[@]}"; click $((MODE_MENU[0] + 26)) "$1"; }
 
 puzzle=(
     "530070000" "600195000" "098000060" "800060003" "400803001"
@@ -65,22 +91,36 @@ put 2 0 4
 put 2 1 2
 put 0 2 1
 sleep 0.3
-import -window "$window" "$docs/screenshot.png"
+shots=("${out}screenshot.png" "${out}hint-menu.png")
+[ "$out" = "$docs/" ] || shots=("${out}window.png" "${out}hint-menu.png")
+import -window "$window" "${shots[0]}"
 
 click "$(cell_x 3)" "$(cell_y 0)"
 sleep 0.3
-import -window root -crop 380x420+212+108 "$docs/hint-menu.png"
+import -window root -crop "$CROP" "${shots[1]}"
 xdotool key Escape
-sleep 0.3
 
-# File > Open: the dialog, in Russian like the window, in the folder the program started in.
-click 240 126
-click 266 168
-sleep 1
-import -window root -crop 660x440+70+50 "$docs/open-dialog.png"
-xdotool type --delay 20 long-line.txt
-xdotool key Return
-sleep 1.2
-import -window root -crop 380x420+212+108 "$docs/read-progress.png"
-xdotool key Escape
-echo "Wrote docs/screenshot.png, docs/hint-menu.png, docs/open-dialog.png and docs/read-progress.png"
+if [ ${#ABOUT[@]} -gt 0 ]; then
+    sleep 0.3
+    click "${ABOUT[@]}"
+    box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Novenar$' | head -n 1)
+    sleep 0.5
+    import -window "$box" "${out}message.png"
+    shots+=("${out}message.png")
+    xdotool key Return
+else
+    # File > Open: the dialog, in Russian like the window, in the folder the program started in;
+    # then a 64 GiB file, whose read shows its progress.
+    sleep 0.3
+    click 240 126
+    click 266 168
+    sleep 1
+    import -window root -crop 660x440+70+50 "$docs/open-dialog.png"
+    xdotool type --delay 20 long-line.txt
+    xdotool key Return
+    sleep 1.2
+    import -window root -crop "$CROP" "$docs/read-progress.png"
+    xdotool key Escape
+    shots+=("$docs/open-dialog.png" "$docs/read-progress.png")
+fi
+echo "Wrote ${shots[*]#"$PWD/"}"

@@ -60,6 +60,9 @@ QString TFileDialog::Execute(QWidget* parent) const
     dialog.setFileMode(QFileDialog::AnyFile);  // a name that does not exist is the command's to report
     dialog.setDefaultSuffix(DefaultExt);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !ConfirmOverwrite);
+    // Qt's own dialog everywhere, Windows too: the one the tests answer, with one set of rules
+    // for the default extension and for overwriting.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setProxyModel(new TFileListModel(&dialog));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};

@@ -175,13 +175,32 @@ void TMainForm::FormCreate()
 void TMainForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    // The outer size counts the frame, which is known only once the window is shown.
-    if (!OuterSizeFixed) {
-        OuterSizeFixed = true;
-        const QSize frame = frameGeometry().size() - geometry().size();
-        if (!frame.isEmpty())
-            resize(370 - frame.width(), 378 - frame.height());
-    }
+    FitOuterSize();
+}
+
+// An X11 window manager tells the frame only after the first show, moving the window into it.
+void TMainForm::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    FitOuterSize();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FitOuterSize();
+}
+
+// The outer size counts the frame, so it is set once the frame is known, and only then.
+void TMainForm::FitOuterSize()
+{
+    if (OuterSizeFixed || !isVisible())
+        return;
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.isNull())
+        return;
+    OuterSizeFixed = true;
+    resize(QSize(370, 378) - frame);
 }
 
 template <typename Handler>

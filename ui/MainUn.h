@@ -63,11 +63,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void BuildMenus();
     void BuildDialogs();
     void FormCreate();
+    void FitOuterSize();
     // Runs a command; an error that ends it is reported and the program goes on.
     template <typename Handler>
     void Guarded(Handler handler);

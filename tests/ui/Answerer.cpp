@@ -58,6 +58,8 @@ void Answerer::AnswerFileDialog(const QString& name)
         auto* dialog = qobject_cast<QFileDialog*>(widget);
         ASSERT_NE(dialog, nullptr) << "expected a file dialog, got " << qPrintable(widget->metaObject()->className());
         Dialogs.push_back(dialog->objectName());
+        // A system's own dialog, as Windows would show, could not be answered through its widgets.
+        EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog)) << "a native file dialog";
         if (name.isEmpty()) {
             QTest::keyClick(dialog, Qt::Key_Escape);
             return;
