@@ -156,25 +156,26 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"  # no installers, no deb
 
 stop_wineserver() { WINEPREFIX=$repo/$dir/wineprefix wineserver --kill 2>/dev/null || true; }
 
-# Root may write a read-only file, under Wine too, so the test that a save onto one is refused
-# would only skip: as in scripts/test.sh, it runs as an ordinary user, in a prefix of its own.
-readonly_test=FilesTest.SaveOverAReadOnlyFileIsRefusedAndChangesNothing
-run_readonly_test_as_nobody() {
+# Root may write where the permissions say no, under Wine too, so the tests about refused and
+# permitted writes would only skip: as in scripts/test.sh, they run as an ordinary user, in a
+# prefix of their own.
+nonroot_suite=NonRootFilesTest
+run_nonroot_tests_as_nobody() {
     local scratch output
     scratch=$(mktemp -d)
     cp "$dir/tests/ui_tests.exe" "$scratch/"
     chown -R nobody "$scratch"  # Wine makes a prefix only in a folder of the user's own
-    echo "Running $readonly_test as user nobody"
+    echo "Running $nonroot_suite as user nobody"
     output=$(runuser -u nobody -- env HOME="$scratch" WINEPREFIX="$scratch/prefix" \
-        wine "$scratch/ui_tests.exe" --gtest_filter="$readonly_test" </dev/null 2>&1) || true
+        wine "$scratch/ui_tests.exe" --gtest_filter="$nonroot_suite.*" </dev/null 2>&1) || true
     runuser -u nobody -- env WINEPREFIX="$scratch/prefix" wineserver --wait 2>/dev/null || true
     rm -rf "$scratch"
-    if ! grep -q '^\[  PASSED  \] 1 test\.' <<<"$output" || grep -q SKIPPED <<<"$output"; then
+    if ! grep -q '^\[  PASSED  \] [1-9][0-9]* tests\?\.' <<<"$output" || grep -q -E 'FAILED|SKIPPED' <<<"$output"; then
         echo "$output"
-        echo "$readonly_test did not pass"
+        echo "$nonroot_suite did not pass"
         return 1
     fi
-    echo "Passed"
+    grep -E '^\[ +(OK|PASSED) +\]' <<<"$output"
 }
 
 run_tests() {
@@ -198,8 +199,8 @@ run_tests() {
     wine wineboot </dev/null >/dev/null 2>&1
     local exclude=()
     if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
-        run_readonly_test_as_nobody
-        exclude=(-E "^$readonly_test\$")
+        run_nonroot_tests_as_nobody
+        exclude=(-E "^$nonroot_suite\\.")
     fi
     (cd "$dir" && ctest --output-on-failure -j "$(nproc)" "${exclude[@]}")
     stop_wineserver

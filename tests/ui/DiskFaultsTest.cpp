@@ -134,42 +134,5 @@ TEST_F(DiskFaultsTest, LongReadShowsItsProgressAndCancelKeepsTheGame)
         EXPECT_FALSE(qobject_cast<QProgressDialog*>(widget)) << "the dialog outlives its read";
 }
 
-// Root may write where the permissions say no, so these mean something only for an ordinary
-// user: scripts/test.sh runs them as one.
-class NonRootFilesTest : public FilesFixture {
-protected:
-    void SetUp() override
-    {
-        if (geteuid() == 0)
-            GTEST_SKIP() << "root ignores the permissions these tests are about";
-        FilesFixture::SetUp();
-    }
-};
-
-TEST_F(NonRootFilesTest, SaveOverAReadOnlyFileIsRefusedAndChangesNothing)
-{
-    WriteFile("locked.txt", "keep me");
-    QFile::setPermissions(PathOf("locked.txt"), QFile::ReadOwner | QFile::ReadUser);
-    StartAGame();
-    ExpectAnErrorReport(RunToAMessage(Form->SaveAs1, "locked.txt"));
-    EXPECT_EQ(ReadFile("locked.txt"), "keep me");
-    ExpectTheGameUntouched();
-}
-
-TEST_F(NonRootFilesTest, WritableFileInAReadOnlyFolderIsOverwrittenInPlace)
-{
-    ASSERT_TRUE(QDir(Folder.path()).mkdir("shelf"));
-    WriteFile("shelf/p.txt", "an older puzzle");
-    QFile::setPermissions(PathOf("shelf"), QFile::ReadOwner | QFile::ExeOwner);
-    Choose(0, 0, 1);
-    SaveAs("shelf/p.txt");
-    QFile::setPermissions(PathOf("shelf"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-    EXPECT_TRUE(Answers.Messages.empty());
-    EXPECT_EQ(ReadFile("shelf/p.txt").left(11), "100000000\r\n");
-    EXPECT_EQ(ReadFile("shelf/p.txt").size(), 99);
-    EXPECT_EQ(QDir(PathOf("shelf")).entryList(QDir::Files), QStringList{"p.txt"});
-}
-
 }  // namespace
 }  // namespace novenar::testing
