@@ -110,7 +110,9 @@ TEST_F(LanguageTest, OpenDialogSpeaksRussian)
     EXPECT_EQ(English(seen.Texts), "");
     EXPECT_GT(seen.Texts.size(), 20) << "the dialog's texts were not found";
     EXPECT_EQ(English(seen.Listed), "");
-    EXPECT_TRUE(seen.Listed.contains("Папка")) << qPrintable(seen.Listed.join(" | "));
+    // "Папка", or "Папка с файлами" as Windows' Explorer calls a folder.
+    EXPECT_EQ(seen.Listed.filter(QRegularExpression(QStringLiteral("^Папка"))).size(), 1)
+        << qPrintable(seen.Listed.join(" | "));
     EXPECT_TRUE(seen.Listed.contains("1,46 КБ")) << qPrintable(seen.Listed.join(" | "));
 }
 
