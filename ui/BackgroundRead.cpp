@@ -104,6 +104,9 @@ std::optional<files::Puzzle> ReadInBackground(QWidget* parent, const QString& pa
         }
     }
     worker.join();
+    // A read that ended just as the user cancelled it is cancelled all the same.
+    if (progress.Cancel)
+        return std::nullopt;
     if (failure) {
         try {
             std::rethrow_exception(failure);
