@@ -27,7 +27,7 @@ QString Megabytes(std::int64_t bytes)
     return QString::number(bytes / (1024 * 1024));
 }
 
-std::unique_ptr<QProgressDialog> MakeDialog(QWidget* parent, const QString& name)
+std::unique_ptr<QProgressDialog> MakeDialog(QWidget* parent)
 {
     auto dialog = std::make_unique<QProgressDialog>(parent);
     dialog->setObjectName(QStringLiteral("ReadProgress"));
@@ -36,16 +36,15 @@ std::unique_ptr<QProgressDialog> MakeDialog(QWidget* parent, const QString& name
     dialog->setCancelButtonText(QStringLiteral("Отмена"));
     dialog->setMinimumDuration(0);
     dialog->setAutoReset(false);
-    dialog->setProperty("FileName", name);
     return dialog;
 }
 
-void ShowProgress(QProgressDialog& dialog, std::int64_t done, std::int64_t size)
+void ShowProgress(QProgressDialog& dialog, const QString& name, std::int64_t done, std::int64_t size)
 {
     // A file may grow while it is read, and some report no size at all.
     const std::int64_t total = std::max(size, done);
     dialog.setLabelText(QStringLiteral("Чтение файла «%1»\nПрочитано %2 из %3 МБ")
-                            .arg(dialog.property("FileName").toString(), Megabytes(done), Megabytes(total)));
+                            .arg(name, Megabytes(done), Megabytes(total)));
     // The bar counts in ints: big files are counted in units of a power of two bytes.
     int shift = 0;
     while ((total >> shift) > std::numeric_limits<int>::max())
@@ -79,6 +78,7 @@ std::optional<files::Puzzle> ReadInBackground(QWidget* parent, const QString& pa
         ~StopOnExit() { Progress.Cancel = true; }
     } stopOnExit{progress};
 
+    const QString name = QFileInfo(path).fileName();
     QElapsedTimer clock;
     clock.start();
     QTimer wakeUp;  // lets the loop below look at the thread even when nothing else happens
@@ -88,8 +88,8 @@ std::optional<files::Puzzle> ReadInBackground(QWidget* parent, const QString& pa
     while (!finished.load(std::memory_order_acquire)) {
         QCoreApplication::processEvents(input | QEventLoop::WaitForMoreEvents);
         if (!dialog && !progress.Cancel && clock.elapsed() >= DialogDelayMs) {
-            dialog = MakeDialog(parent, QFileInfo(path).fileName());
-            ShowProgress(*dialog, progress.BytesRead, size);
+            dialog = MakeDialog(parent);
+            ShowProgress(*dialog, name, progress.BytesRead, size);
             dialog->show();
             input = QEventLoop::AllEvents;  // the modal dialog keeps input from the window
         }
@@ -99,21 +99,17 @@ std::optional<files::Puzzle> ReadInBackground(QWidget* parent, const QString& pa
                 dialog->hide();
                 input = QEventLoop::ExcludeUserInputEvents;
             } else {
-                ShowProgress(*dialog, progress.BytesRead, size);
+                ShowProgress(*dialog, name, progress.BytesRead, size);
             }
         }
     }
     worker.join();
-    // A read that ended just as the user cancelled it is cancelled all the same.
+    // Only the user sets Cancel before this point; a read that ended just as the user
+    // cancelled it is cancelled all the same.
     if (progress.Cancel)
         return std::nullopt;
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const files::ReadCancelled&) {
-            return std::nullopt;
-        }
-    }
+    if (failure)
+        std::rethrow_exception(failure);
     return puzzle;
 }
 
