@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
+source scripts/nonroot.sh
 need_packages "${BUILD_PACKAGES[@]}" libgtest-dev
 
 dir=build/test
@@ -21,25 +22,17 @@ cmake -S . -B "$dir" -DNOVENAR_STRICT=ON -DNOVENAR_BUILD_TESTS=ON "${options[@]}
 cmake --build "$dir" -j "$(nproc)"
 cd "$dir"
 
-# Root may write where the permissions say no, so the tests about refused and permitted
-# writes would only skip: run them as an ordinary user instead, and leave them out of the main run.
-exclude=()
+exclude=()  # scripts/nonroot.sh says why
 if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
-    suite=NonRootFilesTest
     scratch=$(mktemp -d)
     trap 'rm -rf "$scratch"' EXIT
     cp tests/ui_tests "$scratch/"
     chmod -R a+rwX "$scratch"
-    echo "Running $suite as user nobody"
+    echo "Running $NONROOT_SUITE as user nobody"
     output=$(runuser -u nobody -- env HOME="$scratch" TMPDIR="$scratch" QT_QPA_PLATFORM=offscreen \
-        LSAN_OPTIONS= "$scratch/ui_tests" --gtest_filter="$suite.*" 2>&1) || true
-    if ! grep -q '^\[  PASSED  \] [1-9][0-9]* tests\?\.' <<<"$output" || grep -q -E 'FAILED|SKIPPED' <<<"$output"; then
-        echo "$output"
-        echo "$suite did not pass"
-        exit 1
-    fi
-    grep -E '^\[ +(OK|PASSED) +\]' <<<"$output"
-    exclude=(-E "^$suite\\.")
+        LSAN_OPTIONS= "$scratch/ui_tests" --gtest_filter="$NONROOT_SUITE.*" 2>&1) || true
+    expect_nonroot_pass "$output"
+    exclude=(-E "^$NONROOT_SUITE\\.")
 fi
 
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" "${exclude[@]}"

@@ -12,6 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 source scripts/deps.sh
+source scripts/nonroot.sh
 
 step_names=() step_seconds=()
 step() {  # step NAME COMMAND...: runs and times one step
@@ -156,26 +157,19 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"  # no installers, no deb
 
 stop_wineserver() { WINEPREFIX=$repo/$dir/wineprefix wineserver --kill 2>/dev/null || true; }
 
-# Root may write where the permissions say no, under Wine too, so the tests about refused and
-# permitted writes would only skip: as in scripts/test.sh, they run as an ordinary user, in a
-# prefix of their own.
-nonroot_suite=NonRootFilesTest
+# Root may write where the permissions say no under Wine too: as in scripts/test.sh, those
+# tests run as the user nobody, here in a Wine prefix of that user's own.
 run_nonroot_tests_as_nobody() {
     local scratch output
     scratch=$(mktemp -d)
     cp "$dir/tests/ui_tests.exe" "$scratch/"
     chown -R nobody "$scratch"  # Wine makes a prefix only in a folder of the user's own
-    echo "Running $nonroot_suite as user nobody"
+    echo "Running $NONROOT_SUITE as user nobody"
     output=$(runuser -u nobody -- env HOME="$scratch" WINEPREFIX="$scratch/prefix" \
-        wine "$scratch/ui_tests.exe" --gtest_filter="$nonroot_suite.*" </dev/null 2>&1) || true
+        wine "$scratch/ui_tests.exe" --gtest_filter="$NONROOT_SUITE.*" </dev/null 2>&1) || true
     runuser -u nobody -- env WINEPREFIX="$scratch/prefix" wineserver --wait 2>/dev/null || true
     rm -rf "$scratch"
-    if ! grep -q '^\[  PASSED  \] [1-9][0-9]* tests\?\.' <<<"$output" || grep -q -E 'FAILED|SKIPPED' <<<"$output"; then
-        echo "$output"
-        echo "$nonroot_suite did not pass"
-        return 1
-    fi
-    grep -E '^\[ +(OK|PASSED) +\]' <<<"$output"
+    expect_nonroot_pass "$output"
 }
 
 run_tests() {
@@ -200,7 +194,7 @@ run_tests() {
     local exclude=()
     if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
         run_nonroot_tests_as_nobody
-        exclude=(-E "^$nonroot_suite\\.")
+        exclude=(-E "^$NONROOT_SUITE\\.")
     fi
     (cd "$dir" && ctest --output-on-failure -j "$(nproc)" "${exclude[@]}")
     stop_wineserver
