@@ -1,6 +1,8 @@
 // Cell buttons and the digit pop-up, showing what the board tells them.
 #include "BoardWidgets.h"
 
+#include <utility>
+
 namespace novenar::ui {
 
 namespace {
@@ -54,7 +56,22 @@ void TCellButton::SetFontColour(board::Colour colour)
     setPalette(p);
 }
 
-TDigitPopup::TDigitPopup(QWidget* parent) : QMenu(parent) {}
+TDigitPopup::TDigitPopup(QWidget* parent) : QMenu(parent)
+{
+    // Whoever chose the item, the mouse or a screen reader's press (which alone would leave
+    // the menu open), the menu closes and the cell's command writes the digit.
+    connect(this, &QMenu::triggered, this, [this](QAction* item) {
+        Chosen = item;
+        hide();
+    });
+}
+
+QAction* TDigitPopup::Popup(const QPoint& at)
+{
+    Chosen = nullptr;
+    exec(at);
+    return std::exchange(Chosen, nullptr);
+}
 
 int TDigitPopup::PositionOf(QAction* item) const
 {

@@ -30,7 +30,13 @@ public:
     // The position of an item of this menu, which is its digit; -1 for a stranger.
     int PositionOf(QAction* item) const;
 
+    // Shows the menu at `at` until an item is chosen or the menu is closed: the item, or null.
+    QAction* Popup(const QPoint& at);
+
     void SetItemEnabled(int position, bool enabled) override;
+
+private:
+    QAction* Chosen = nullptr;
 };
 
 }  // namespace novenar::ui

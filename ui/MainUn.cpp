@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QScopedValueRollback>
 
 #include <exception>
 #include <type_traits>
@@ -110,17 +111,15 @@ void TMainForm::BuildMenus()
         DigitItems[digit] = AddItem(PopupMenu1, name.constData(), QString::number(digit));
     }
 
-    connect(New1, &QAction::triggered, this, [this] { Guarded(&TMainForm::New1Click); });
-    connect(Open1, &QAction::triggered, this, [this] { Guarded(&TMainForm::Open1Click); });
-    connect(SaveAs1, &QAction::triggered, this, [this] { Guarded(&TMainForm::SaveAs1Click); });
-    connect(Exit1, &QAction::triggered, this, [this] { Guarded(&TMainForm::Exit1Click); });
-    connect(EditModeMenu, &QAction::triggered, this, [this] { Guarded(&TMainForm::EditModeMenuClick); });
-    connect(CheatModeMenu, &QAction::triggered, this, [this] { Guarded(&TMainForm::CheatModeMenuClick); });
-    connect(GameModeMenu, &QAction::triggered, this, [this] { Guarded(&TMainForm::GameModeMenuClick); });
-    connect(ResetMenu, &QAction::triggered, this, [this] { Guarded(&TMainForm::ResetMenuClick); });
-    connect(About1, &QAction::triggered, this, [this] { Guarded(&TMainForm::About1Click); });
-    for (QAction* item : DigitItems)
-        connect(item, &QAction::triggered, this, [this, item] { Guarded([this, item] { MenuClick(item); }); });
+    connect(New1, &QAction::triggered, this, [this] { Post(&TMainForm::New1Click); });
+    connect(Open1, &QAction::triggered, this, [this] { Post(&TMainForm::Open1Click); });
+    connect(SaveAs1, &QAction::triggered, this, [this] { Post(&TMainForm::SaveAs1Click); });
+    connect(Exit1, &QAction::triggered, this, [this] { Post(&TMainForm::Exit1Click); });
+    connect(EditModeMenu, &QAction::triggered, this, [this] { Post(&TMainForm::EditModeMenuClick); });
+    connect(CheatModeMenu, &QAction::triggered, this, [this] { Post(&TMainForm::CheatModeMenuClick); });
+    connect(GameModeMenu, &QAction::triggered, this, [this] { Post(&TMainForm::GameModeMenuClick); });
+    connect(ResetMenu, &QAction::triggered, this, [this] { Post(&TMainForm::ResetMenuClick); });
+    connect(About1, &QAction::triggered, this, [this] { Post(&TMainForm::About1Click); });
 }
 
 void TMainForm::BuildDialogs()
@@ -163,7 +162,7 @@ void TMainForm::FormCreate()
                     Cells[row][col] = button;
                     board::Buttons[row][col] = button;
                     connect(button, &QPushButton::clicked, this,
-                            [this, button] { Guarded([this, button] { CellClick(button); }); });
+                            [this, button] { Post([this, button] { CellClick(button); }); });
                 }
         }
 
@@ -204,8 +203,19 @@ void TMainForm::FitOuterSize()
 }
 
 template <typename Handler>
-void TMainForm::Guarded(Handler handler)
+void TMainForm::Post(Handler handler)
 {
+    QMetaObject::invokeMethod(this, [this, handler] { Run(handler); }, Qt::QueuedConnection);
+}
+
+template <typename Handler>
+void TMainForm::Run(Handler handler)
+{
+    // One command at a time: a press that arrives while a menu, a box or a read of another
+    // command is up (a screen reader's, say) is dropped, not run inside it.
+    if (Running)
+        return;
+    const QScopedValueRollback<bool> running(Running, true);
     try {
         if constexpr (std::is_member_function_pointer_v<Handler>)
             (this->*handler)();
@@ -254,7 +264,8 @@ void TMainForm::CellClick(TCellButton* sender)
         return;
     const QPoint pointer = QCursor::pos();
     board::PrepareDigitMenu(*PopupMenu1);
-    PopupMenu1->exec(pointer);
+    if (QAction* chosen = PopupMenu1->Popup(pointer))
+        MenuClick(chosen);
 }
 
 void TMainForm::MenuClick(QAction* sender)

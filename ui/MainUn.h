@@ -71,12 +71,18 @@ private:
     void BuildDialogs();
     void FormCreate();
     void FitOuterSize();
-    // Runs a command; an error that ends it is reported and the program goes on.
+    // Queues a command for the event loop: whatever asked for it (a click, a screen reader's
+    // press) gets its answer at once, and the command runs after, as if clicked.
     template <typename Handler>
-    void Guarded(Handler handler);
+    void Post(Handler handler);
+    // Runs a command unless another is still running; an error that ends it is reported and
+    // the program goes on.
+    template <typename Handler>
+    void Run(Handler handler);
 
     TMessages Messages{this};
     bool OuterSizeFixed = false;
+    bool Running = false;  // a command is running, its modal loops included
 };
 
 }  // namespace novenar::ui

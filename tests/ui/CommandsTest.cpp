@@ -6,6 +6,7 @@
 #include "ui/AppTitle.h"
 #include "ui/MessageBoxes.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QScreen>
 
@@ -82,6 +83,7 @@ TEST_F(CommandsTest, ReplayIsDisabledInTheEditor)
     Choose(0, 0, 1);
     EXPECT_FALSE(Form->ResetMenu->isEnabled());
     Form->ResetMenu->trigger();  // a disabled item cannot be clicked
+    Settle();
     EXPECT_EQ(Cell(0, 0)->text(), "1");
 }
 
@@ -121,6 +123,59 @@ TEST_F(CommandsTest, AboutShowsFiveLinesInAPlainBox)
     const QPoint offCentre = about.Geometry.center() - screenCentre;
     EXPECT_LE(std::abs(offCentre.x()), 2) << "centred on the screen";
     EXPECT_LE(std::abs(offCentre.y()), 2) << "centred on the screen";
+}
+
+// A screen reader presses through Qt's accessibility interface, not with the mouse: its call
+// returns before the command runs, and a command never runs inside another.
+void PressForAScreenReader(QObject* control)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    if (auto* item = qobject_cast<QAction*>(control)) {  // an item is a child of its menu bar or menu
+        QAccessibleInterface* owner = QAccessible::queryAccessibleInterface(item->associatedObjects().constFirst());
+        for (int i = 0; owner && i < owner->childCount(); ++i)
+            if (owner->child(i)->object() == item)
+                accessible = owner->child(i);
+    }
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+TEST_F(CommandsTest, AScreenReadersPressReturnsBeforeTheBoxShows)
+{
+    Answers.CloseMessage();
+    PressForAScreenReader(Form->About1);
+    EXPECT_TRUE(Answers.Messages.empty()) << "the box ran inside the press";
+
+    Settle();
+    ASSERT_EQ(Answers.Messages.size(), 1u);
+    EXPECT_TRUE(Answers.Messages[0].Text.startsWith("Novenar\n"));
+}
+
+TEST_F(CommandsTest, APressWhileAnotherCommandRunsIsDropped)
+{
+    Choose(0, 0, 1);
+    bool answered = false, menuInsideTheBox = false;
+    Answers.Then([&](QWidget* box) {
+        PressForAScreenReader(Cell(4, 4));  // a button's press clicks it from a timer
+        PressForAScreenReader(Form->New1);
+        QTimer::singleShot(200, box, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                menuInsideTheBox = true;
+                popup->close();
+            }
+        });
+        QTest::qWait(300);
+        answered = true;
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    Command(Form->About1);
+    Settle();
+
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(menuInsideTheBox);
+    EXPECT_EQ(Shown()[0], "1........") << "New ran inside the box";
+    EXPECT_EQ(board::SelCol, 0);
 }
 
 TEST_F(CommandsTest, ExitClosesTheWindow)

@@ -43,7 +43,11 @@ protected:
         const QPoint centre = button->rect().center();
         QCursor::setPos(button->mapToGlobal(centre));
         QTest::mouseClick(button, Qt::LeftButton, {}, centre);
+        Settle();
     }
+
+    // Runs the commands that clicks have queued, as the event loop would next.
+    void Settle() { QCoreApplication::sendPostedEvents(Form.get(), QEvent::MetaCall); }
 
     // Clicks a cell and chooses the item at `position` of the menu that pops up.
     void Choose(int col, int row, int position)
@@ -64,9 +68,11 @@ protected:
             const QPoint at = menu->actionGeometry(item).center();
             QTest::mouseMove(menu, at);
             QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+            Settle();
             return;
         }
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(item).center());
+        Settle();
     }
 
     // Digits as shown on the buttons, nine strings of nine characters, '.' for " ".
