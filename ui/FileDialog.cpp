@@ -3,6 +3,7 @@
 
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QLocale>
 
 namespace novenar::ui {
@@ -44,6 +45,38 @@ private:
     }
 };
 
+// Qt's dialog reads a double quote in the typed name as the start of a list of names, so
+// a"b.txt would become b.txt, a file the user never chose (and saving never asks before
+// replacing). Such a name is taken as typed; every other name is left to Qt.
+class TTypedNameDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    QString Chosen() const { return Typed.isEmpty() ? selectedFiles().value(0) : Typed; }
+
+    void accept() override
+    {
+        const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!edit || !edit->text().contains(u'"')) {
+            QFileDialog::accept();
+            return;
+        }
+        QString path = directory().absoluteFilePath(QDir::fromNativeSeparators(edit->text()));
+        if (QFileInfo(path).isDir()) {
+            setDirectory(path);
+            return;
+        }
+        // The dialog's own rule: the extension is added to a name with no full stop in it.
+        if (!defaultSuffix().isEmpty() && !QFileInfo(path).fileName().contains(u'.'))
+            path += u'.' + defaultSuffix();
+        Typed = path;
+        QDialog::accept();
+    }
+
+private:
+    QString Typed;
+};
+
 }  // namespace
 
 TFileDialog::TFileDialog(QObject* owner, const QString& name, QFileDialog::AcceptMode mode)
@@ -52,9 +85,9 @@ TFileDialog::TFileDialog(QObject* owner, const QString& name, QFileDialog::Accep
     setObjectName(name);
 }
 
-QString TFileDialog::Execute(QWidget* parent) const
+QString TFileDialog::Execute(QWidget* parent)
 {
-    QFileDialog dialog(parent);
+    TTypedNameDialog dialog(parent);
     dialog.setObjectName(objectName());  // so the running dialog answers to the same name
     dialog.setAcceptMode(AcceptMode);
     dialog.setFileMode(QFileDialog::AnyFile);  // a name that does not exist is the command's to report
@@ -64,9 +97,10 @@ QString TFileDialog::Execute(QWidget* parent) const
     // for the default extension and for overwriting.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setProxyModel(new TFileListModel(&dialog));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    dialog.setHistory(History);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    History = dialog.history();
+    return accepted ? dialog.Chosen() : QString();
 }
 
 }  // namespace novenar::ui

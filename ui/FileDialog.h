@@ -18,10 +18,12 @@ public:
     bool ConfirmOverwrite = false;
 
     // Runs the dialog modally over `parent`: the chosen file, or an empty string on cancel.
-    QString Execute(QWidget* parent) const;
+    // The name is the one typed, taken as it stands.
+    QString Execute(QWidget* parent);
 
 private:
     QFileDialog::AcceptMode AcceptMode;
+    QStringList History;  // the folders visited, kept for the run only
 };
 
 }  // namespace novenar::ui

@@ -52,9 +52,9 @@ void Answerer::CloseMessage(int key)
     });
 }
 
-void Answerer::AnswerFileDialog(const QString& name)
+void Answerer::AnswerFileDialog(const QString& name, const QString& folder)
 {
-    Script.emplace_back([this, name](QWidget* widget) {
+    Script.emplace_back([this, name, folder](QWidget* widget) {
         auto* dialog = qobject_cast<QFileDialog*>(widget);
         ASSERT_NE(dialog, nullptr) << "expected a file dialog, got " << qPrintable(widget->metaObject()->className());
         Dialogs.push_back(dialog->objectName());
@@ -64,8 +64,11 @@ void Answerer::AnswerFileDialog(const QString& name)
             QTest::keyClick(dialog, Qt::Key_Escape);
             return;
         }
+        if (!folder.isEmpty())
+            dialog->setDirectory(folder);
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(edit, nullptr);
+        edit->setFocus();
         edit->setText(name);
         QTest::keyClick(edit, Qt::Key_Return);
     });

@@ -39,8 +39,9 @@ public:
     // Answers the next message box by pressing `key` (Enter by default).
     void CloseMessage(int key = Qt::Key_Return);
     // Answers the next file dialog by typing `name` and pressing Enter, or cancels it
-    // with Escape when name is empty. Records the dialog's object name.
-    void AnswerFileDialog(const QString& name);
+    // with Escape when name is empty; in `folder`, when given, as if the user went there
+    // first. Records the dialog's object name.
+    void AnswerFileDialog(const QString& name, const QString& folder = {});
     // Answers the next modal widget with any action. The widget is closed if the action
     // leaves it open, unless `leaveOpen`: then the test must see to it.
     void Then(std::function<void(QWidget*)> action, bool leaveOpen = false);

@@ -117,6 +117,67 @@ TEST_F(FilesTest, HugeFileWithoutALineEndIsSkippedToItsEnd)
     EXPECT_TRUE(Form->GameModeMenu->isChecked());
 }
 
+struct TypedName {
+    const char* Name;
+    const char* Typed;
+    const char* Saved;  // the file that must hold the puzzle
+};
+
+void PrintTo(const TypedName& name, std::ostream* os)
+{
+    *os << name.Name;
+}
+
+class TypedNameTest : public FilesFixture, public ::testing::WithParamInterface<TypedName> {};
+
+// The file written is the name typed in the dialog's folder, never one the dialog made of it;
+// the files of the names it could have made stay as they are.
+TEST_P(TypedNameTest, SavesUnderExactlyThatName)
+{
+    const TypedName& name = GetParam();
+    const QStringList strangers = {"b.txt", "b", "quoted.txt", "quoted", "a", "a.txt"};
+    for (const QString& stranger : strangers)
+        WriteFile(stranger, "a file the user never chose");
+    Choose(0, 0, 1);
+    Answers.AnswerFileDialog(QString::fromUtf8(name.Typed), Folder.path());
+    Command(Form->SaveAs1);
+
+    for (const QString& stranger : strangers)
+        EXPECT_EQ(ReadFile(stranger), "a file the user never chose") << qPrintable(stranger);
+    QStringList expected = strangers;
+    expected << QString::fromUtf8(name.Saved);
+    expected.sort();
+    EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files, QDir::Name), expected);
+    EXPECT_EQ(ReadFile(QString::fromUtf8(name.Saved)).left(11), "100000000\r\n");
+    EXPECT_TRUE(Answers.Messages.empty());
+}
+
+// Whatever the dialog would make of the typed name, the file that opens is the one it names.
+TEST_P(TypedNameTest, OpensExactlyThatName)
+{
+    const TypedName& name = GetParam();
+    WriteFile(QString::fromUtf8(name.Saved), SavedPuzzle);
+    WriteFile("b.txt", "a file the user never chose");
+    WriteFile("quoted.txt", "a file the user never chose");
+    Answers.AnswerFileDialog(QString::fromUtf8(name.Saved), Folder.path());
+    Command(Form->Open1);
+
+    EXPECT_TRUE(Answers.Messages.empty()) << "no \"Wrong file!\"";
+    EXPECT_EQ(Shown()[0], "53..7....");
+}
+
+const TypedName TypedNames[] = {
+    {"QuoteInside", "a\"b.txt", "a\"b.txt"},
+    {"QuoteInsideNoExtension", "a\"b", "a\"b.txt"},
+    {"QuotedWhole", "\"quoted\"", "\"quoted\".txt"},
+    {"Spaces", "  с пробелами  .txt", "  с пробелами  .txt"},
+    {"Cyrillic", "лёгкая", "лёгкая.txt"},
+    {"LeadingDash", "-b.txt", "-b.txt"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, TypedNameTest, ::testing::ValuesIn(TypedNames),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(FilesTest, CancellingEitherDialogChangesNothing)
 {
     StartAGame();

@@ -1,6 +1,6 @@
 // gtest entry for the window tests: one QApplication for the whole run, in Russian as the
 // program is, offscreen by default.
-#include "ui/Language.h"
+#include "ui/Startup.h"
 
 #include <QApplication>
 
@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    novenar::ui::SpeakRussian(application);  // as the program does
+    novenar::ui::PrepareApplication(application);  // as the program does
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
