@@ -2,17 +2,23 @@
 #include "BackgroundRead.h"
 
 #include "AppTitle.h"
+#include "files/disk/Files.h"
 #include "files/disk/PuzzleDisk.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QApplication>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProgressDialog>
+#include <QScopedValueRollback>
 #include <QTimer>
+#include <QWindow>
 
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace novenar::ui {
@@ -20,7 +26,73 @@ namespace novenar::ui {
 namespace {
 
 constexpr int DialogDelayMs = 500;
-constexpr int PollMs = 20;
+constexpr int RefreshMs = 100;
+constexpr int NameWidthInCharacters = 40;
+
+// What the reading thread owns, and hands over if the window is still waiting for it.
+struct ReadJob {
+    files::ReadProgress Progress;
+    std::mutex Lock;
+    bool Done = false;
+    files::Puzzle Puzzle;
+    std::exception_ptr Failure;
+    std::function<void()> Wake;  // emptied once the window stops waiting
+};
+
+// Keeps the window's input from piling up while it waits: clicks and keys are dropped, as a
+// modal dialog's owner drops them, except the progress dialog's own. A close request still
+// reaches the window, which cancels the read.
+class TInputDropper final : public QObject {
+public:
+    explicit TInputDropper(QWidget* allowed) : Allowed(allowed) { qApp->installEventFilter(this); }
+    ~TInputDropper() override { qApp->removeEventFilter(this); }
+
+    void Allow(QWidget* dialog) { Allowed = dialog; }
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        if (!IsInput(event->type()))
+            return false;
+        if (!Allowed)
+            return true;
+        if (auto* widget = qobject_cast<QWidget*>(target))
+            return widget->window() != Allowed;
+        if (auto* window = qobject_cast<QWindow*>(target))
+            return window != Allowed->windowHandle();
+        return true;
+    }
+
+private:
+    static bool IsInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::InputMethod:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    QPointer<QWidget> Allowed;
+};
 
 QString Megabytes(std::int64_t bytes)
 {
@@ -32,19 +104,25 @@ std::unique_ptr<QProgressDialog> MakeDialog(QWidget* parent)
     auto dialog = std::make_unique<QProgressDialog>(parent);
     dialog->setObjectName(QStringLiteral("ReadProgress"));
     dialog->setWindowTitle(ApplicationTitle());
-    dialog->setWindowModality(Qt::ApplicationModal);
+    // Not modal: a window blocked by a modal dialog could not be closed, and closing it is
+    // how a user leaves a read that never ends. Its input is dropped meanwhile.
+    dialog->setWindowModality(Qt::NonModal);
     dialog->setCancelButtonText(QStringLiteral("Отмена"));
     dialog->setMinimumDuration(0);
     dialog->setAutoReset(false);
+    dialog->setAutoClose(false);
     return dialog;
 }
 
 void ShowProgress(QProgressDialog& dialog, const QString& name, std::int64_t done, std::int64_t size)
 {
-    // A file may grow while it is read, and some report no size at all.
+    // A file may grow while it is read.
     const std::int64_t total = std::max(size, done);
+    // A long name would stretch the dialog past the screen.
+    const QString shown = dialog.fontMetrics().elidedText(
+        name, Qt::ElideMiddle, NameWidthInCharacters * dialog.fontMetrics().averageCharWidth());
     dialog.setLabelText(QStringLiteral("Чтение файла «%1»\nПрочитано %2 из %3 МБ")
-                            .arg(name, Megabytes(done), Megabytes(total)));
+                            .arg(shown, Megabytes(done), Megabytes(total)));
     // The bar counts in ints: big files are counted in units of a power of two bytes.
     int shift = 0;
     while ((total >> shift) > std::numeric_limits<int>::max())
@@ -55,62 +133,69 @@ void ShowProgress(QProgressDialog& dialog, const QString& name, std::int64_t don
 
 }  // namespace
 
-std::optional<files::Puzzle> ReadInBackground(QWidget* parent, const QString& path)
+std::optional<files::Puzzle> TBackgroundRead::Run(QWidget* parent, const QString& path)
 {
-    // Looked at before anything is opened: opening a FIFO would block.
-    const std::int64_t size = files::CheckFileToOpen(path);
-
-    files::ReadProgress progress;
-    files::Puzzle puzzle;
-    std::exception_ptr failure;
-    std::atomic<bool> finished{false};
-    std::jthread worker([&] {
+    QEventLoop loop;
+    auto job = std::make_shared<ReadJob>();
+    job->Wake = [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); };
+    std::jthread worker([job, path](std::stop_token stop) {
+        files::NameThisThread("novenar-read");
+        files::Puzzle puzzle;
+        std::exception_ptr failure;
         try {
-            puzzle = files::ReadPuzzleFile(path, progress);
+            puzzle = files::ReadPuzzleFile(path, job->Progress, stop);
         } catch (...) {
             failure = std::current_exception();
         }
-        finished.store(true, std::memory_order_release);
+        const std::lock_guard lock(job->Lock);
+        job->Done = true;
+        job->Puzzle = puzzle;
+        job->Failure = failure;
+        if (job->Wake)
+            job->Wake();
     });
-    // Whatever ends this function, the thread is told to stop before it is joined.
-    struct StopOnExit {
-        files::ReadProgress& Progress;
-        ~StopOnExit() { Progress.Cancel = true; }
-    } stopOnExit{progress};
+    // The window never waits for the thread to end: a stuck disk keeps only the thread.
+    std::stop_source stop = worker.get_stop_source();
+    worker.detach();
 
-    const QString name = QFileInfo(path).fileName();
-    QElapsedTimer clock;
-    clock.start();
-    QTimer wakeUp;  // lets the loop below look at the thread even when nothing else happens
-    wakeUp.start(PollMs);
+    const QScopedValueRollback<QEventLoop*> waiting(Waiting, &loop);
+    Cancelled = false;
+    TInputDropper dropper(nullptr);
     std::unique_ptr<QProgressDialog> dialog;
-    QEventLoop::ProcessEventsFlags input = QEventLoop::ExcludeUserInputEvents;
-    while (!finished.load(std::memory_order_acquire)) {
-        QCoreApplication::processEvents(input | QEventLoop::WaitForMoreEvents);
-        if (!dialog && !progress.Cancel && clock.elapsed() >= DialogDelayMs) {
-            dialog = MakeDialog(parent);
-            ShowProgress(*dialog, name, progress.BytesRead, size);
-            dialog->show();
-            input = QEventLoop::AllEvents;  // the modal dialog keeps input from the window
-        }
-        if (dialog && !progress.Cancel) {
-            if (dialog->wasCanceled()) {
-                progress.Cancel = true;
-                dialog->hide();
-                input = QEventLoop::ExcludeUserInputEvents;
-            } else {
-                ShowProgress(*dialog, name, progress.BytesRead, size);
-            }
-        }
-    }
-    worker.join();
-    // Only the user sets Cancel before this point; a read that ended just as the user
-    // cancelled it is cancelled all the same.
-    if (progress.Cancel)
+    const QString name = QFileInfo(path).fileName();
+    QTimer refresh;
+    QObject::connect(&refresh, &QTimer::timeout, &loop, [&] {
+        if (dialog)
+            ShowProgress(*dialog, name, job->Progress.BytesRead, job->Progress.Size);
+    });
+    QTimer::singleShot(DialogDelayMs, &loop, [&] {
+        dialog = MakeDialog(parent);
+        ShowProgress(*dialog, name, job->Progress.BytesRead, job->Progress.Size);
+        QObject::connect(dialog.get(), &QProgressDialog::canceled, &loop, [this] { Cancel(); });
+        dropper.Allow(dialog.get());
+        dialog->show();
+        refresh.start(RefreshMs);
+    });
+    loop.exec();
+
+    const std::lock_guard lock(job->Lock);
+    job->Wake = nullptr;
+    // The user's Cancel wins over a read that ended in the same moment.
+    if (Cancelled || !job->Done) {
+        stop.request_stop();
         return std::nullopt;
-    if (failure)
-        std::rethrow_exception(failure);
-    return puzzle;
+    }
+    if (job->Failure)
+        std::rethrow_exception(job->Failure);
+    return job->Puzzle;
+}
+
+void TBackgroundRead::Cancel()
+{
+    if (!Waiting)
+        return;
+    Cancelled = true;
+    Waiting->quit();
 }
 
 }  // namespace novenar::ui

@@ -1,4 +1,4 @@
-// Reads a puzzle file on a thread of its own, so that a long read never freezes the window.
+// Reads a puzzle file on a thread of its own, so that a long or stuck read never holds the window.
 #pragma once
 
 #include "files/PuzzleFile.h"
@@ -7,13 +7,25 @@
 
 #include <optional>
 
+class QEventLoop;
 class QWidget;
 
 namespace novenar::ui {
 
-// Reads the puzzle at `path` while the window keeps repainting. User input waits meanwhile;
-// a read still running after half a second shows a modal progress dialog over `parent`.
-// Empty when the user cancelled; throws IoError as the read does.
-std::optional<files::Puzzle> ReadInBackground(QWidget* parent, const QString& path);
+class TBackgroundRead final {
+public:
+    // Reads the puzzle at `path` while the window keeps repainting and takes no input; a read
+    // still running after half a second shows a progress dialog over `parent` that can cancel
+    // it. Empty when cancelled, whatever the thread is doing then: it is left to end on its
+    // own and its result is dropped. Throws IoError as the read does.
+    std::optional<files::Puzzle> Run(QWidget* parent, const QString& path);
+
+    // Cancels the read under way, as the dialog's Cancel does; nothing when none is.
+    void Cancel();
+
+private:
+    QEventLoop* Waiting = nullptr;
+    bool Cancelled = false;
+};
 
 }  // namespace novenar::ui

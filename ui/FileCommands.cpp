@@ -14,7 +14,7 @@ void TMainForm::Open1Click()
     if (path.isEmpty())
         return;
     // The whole file is read before the board changes: a failed or cancelled read costs nothing.
-    const std::optional<files::Puzzle> puzzle = ReadInBackground(this, path);
+    const std::optional<files::Puzzle> puzzle = Reader.Run(this, path);
     if (!puzzle)
         return;
 

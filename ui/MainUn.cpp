@@ -171,6 +171,13 @@ void TMainForm::FormCreate()
     ClearBoard();
 }
 
+// A user who closes the window while a file is read means to leave, not to wait for the disk.
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    Reader.Cancel();
+    QMainWindow::closeEvent(event);
+}
+
 void TMainForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);

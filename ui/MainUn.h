@@ -1,6 +1,7 @@
 // TMainForm: the one window, wiring its buttons and menus to the board.
 #pragma once
 
+#include "BackgroundRead.h"
 #include "BoardWidgets.h"
 #include "FileDialog.h"
 #include "MessageBoxes.h"
@@ -62,6 +63,7 @@ public:
     TCellButton* Cells[9][9] = {};  // [row][col]
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -81,6 +83,7 @@ private:
     void Run(Handler handler);
 
     TMessages Messages{this};
+    TBackgroundRead Reader;
     bool OuterSizeFixed = false;
     bool Running = false;  // a command is running, its modal loops included
 };

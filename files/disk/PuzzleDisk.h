@@ -8,29 +8,26 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <stop_token>
 
 namespace novenar::files {
 
-// How far a read has come, shared with the thread that shows it; setting Cancel ends the read.
+// How far a read has come, shared with the thread that shows it.
 struct ReadProgress {
     std::atomic<std::int64_t> BytesRead{0};
-    std::atomic<bool> Cancel{false};
+    std::atomic<std::int64_t> Size{-1};  // known once the file is open
 };
 
-// Thrown out of a read whose Cancel was set.
+// Thrown out of a read that was asked to stop.
 class ReadCancelled final : public std::exception {
 public:
     const char* what() const noexcept override { return "read cancelled"; }
 };
 
-// The size of the file at `path`, looked at without opening it (opening a FIFO blocks).
-// Throws IoError when something other than a regular file stands there; a missing file
-// passes, for the open to report in the platform's words.
-std::int64_t CheckFileToOpen(const QString& path);
-
-// Reads the puzzle at `path` to its ninth line. Throws IoError, or ReadCancelled.
-// Safe to run on a thread of its own.
-Puzzle ReadPuzzleFile(const QString& path, ReadProgress& progress);
+// Reads the puzzle at `path` to its ninth line, stopping between reads when `stop` is
+// requested. Throws IoError, or ReadCancelled; refuses a FIFO, a device, a socket or a folder
+// without reading it. Safe to run on a thread of its own.
+Puzzle ReadPuzzleFile(const QString& path, ReadProgress& progress, std::stop_token stop = {});
 
 // Replaces the file at `path` with `bytes`; the old file stays whole if anything fails.
 // Throws IoError, and refuses a FIFO, a device, a socket or a folder without touching it.

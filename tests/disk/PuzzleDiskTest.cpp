@@ -1,6 +1,7 @@
 // Puzzle files on real disks: what is refused untouched, and what a failed save keeps.
 #include "files/IoError.h"
 #include "files/disk/PuzzleDisk.h"
+#include "tests/QtPrinting.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,7 +139,8 @@ TEST_P(OddityTest, IsNeitherReadNorReplaced)
     if (IsSkipped())
         return;
 
-    EXPECT_EQ(ErrorOf([&] { files::CheckFileToOpen(PathOf("target")); }),
+    files::ReadProgress progress;
+    EXPECT_EQ(ErrorOf([&] { files::ReadPuzzleFile(PathOf("target"), progress); }),
               std::string("Открыть можно только обычный файл: «target» — ") + oddity.What);
     EXPECT_EQ(ErrorOf([&] { files::WritePuzzleFile(PathOf("target"), NewPuzzle()); }),
               std::string("Сохранить можно только в обычный файл: «target» — ") + oddity.What);
@@ -170,19 +172,22 @@ TEST_F(PuzzleDiskTest, SaveThroughALinkWritesTheFileItPointsTo)
 TEST_F(PuzzleDiskTest, ReadFailureIsAnIoError)
 {
     files::ReadProgress progress;
-    EXPECT_EQ(ErrorOf([&] { files::ReadPuzzleFile("/proc/self/mem", progress); }), "Input/output error");
+    EXPECT_EQ(ErrorOf([&] { files::ReadPuzzleFile("/proc/self/mem", progress); }),
+              "Не удалось прочитать «/proc/self/mem»: ошибка ввода-вывода");
 }
 
-TEST_F(PuzzleDiskTest, ReadCountsItsBytesAndStopsWhenCancelled)
+TEST_F(PuzzleDiskTest, ReadCountsItsBytesAndStopsWhenAsked)
 {
     WriteFile(PathOf("p.txt"), OldPuzzle);
     files::ReadProgress progress;
     const files::Puzzle puzzle = files::ReadPuzzleFile(PathOf("p.txt"), progress);
     EXPECT_EQ(puzzle.Givens[4][3], 8);
     EXPECT_EQ(progress.BytesRead, 99);
+    EXPECT_EQ(progress.Size, 99);
 
-    progress.Cancel = true;
-    EXPECT_THROW(files::ReadPuzzleFile(PathOf("p.txt"), progress), files::ReadCancelled);
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(files::ReadPuzzleFile(PathOf("p.txt"), progress, stop.get_token()), files::ReadCancelled);
 }
 
 // A limit below the file's 99 bytes fails the write part-way, or at once; the old file stays.
@@ -198,7 +203,7 @@ TEST_P(FileSizeLimitTest, FailedSaveKeepsTheOldFile)
     const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
 
     EXPECT_EQ(child.exitCode(), 1) << qPrintable(output);
-    EXPECT_EQ(output, "File too large");
+    EXPECT_EQ(output, "Не удалось сохранить «" + PathOf("p.txt") + "»: файл слишком большой");
     EXPECT_EQ(ReadFile(PathOf("p.txt")), OldPuzzle);
     EXPECT_EQ(Entries(Folder.path()), QStringList{"p.txt"});
 }
@@ -251,7 +256,8 @@ TEST_F(FullDiskTest, SaveFailsAndKeepsTheOldFile)
     WriteFile(Mount + "/p.txt", OldPuzzle);
     Fill();
 
-    EXPECT_EQ(ErrorOf([&] { files::WritePuzzleFile(Mount + "/p.txt", NewPuzzle()); }), "No space left on device");
+    EXPECT_EQ(ErrorOf([&] { files::WritePuzzleFile(Mount + "/p.txt", NewPuzzle()); }),
+              "Не удалось сохранить «" + (Mount + "/p.txt").toStdString() + "»: нет места на диске");
     EXPECT_EQ(ReadFile(Mount + "/p.txt"), OldPuzzle);
     EXPECT_EQ(Entries(Mount), (QStringList{"filler", "p.txt"}));
 }
@@ -259,7 +265,8 @@ TEST_F(FullDiskTest, SaveFailsAndKeepsTheOldFile)
 TEST_F(FullDiskTest, NewFileOnAFullDiskIsNotLeftBehind)
 {
     Fill();
-    EXPECT_EQ(ErrorOf([&] { files::WritePuzzleFile(Mount + "/new.txt", NewPuzzle()); }), "No space left on device");
+    EXPECT_EQ(ErrorOf([&] { files::WritePuzzleFile(Mount + "/new.txt", NewPuzzle()); }),
+              "Не удалось сохранить «" + (Mount + "/new.txt").toStdString() + "»: нет места на диске");
     EXPECT_EQ(Entries(Mount), QStringList{"filler"});
 }
 

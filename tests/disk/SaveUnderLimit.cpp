@@ -2,8 +2,8 @@
 //   save_under_limit <limit in bytes> <path>
 // Prints the error and exits 1 when the save fails, exits 0 when it succeeds.
 #include "files/disk/PuzzleDisk.h"
+#include "files/disk/SizeLimit.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,8 +13,7 @@ int main(int argc, char** argv)
 {
     if (argc != 3)
         return 2;
-    // Past the limit a write fails with EFBIG instead of the signal killing the process.
-    std::signal(SIGXFSZ, SIG_IGN);
+    novenar::files::LetWritesFailAtTheSizeLimit();  // as the program does
     rlimit limit{};
     getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = std::strtoull(argv[1], nullptr, 10);

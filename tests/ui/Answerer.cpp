@@ -93,6 +93,10 @@ void Answerer::Poll()
         widget = nullptr;
     if (!widget)
         widget = QApplication::activeModalWidget();
+    // A read's progress dialog is no modal one: the window stays closable while it shows.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (!widget && qobject_cast<QProgressDialog*>(top) && top->isVisible())
+            widget = top;
     if (!widget || !widget->isVisible() || widget == LastAnswered || Script.empty())
         return;
     // How long a read takes is the machine's business: its progress dialog is answered only on request.

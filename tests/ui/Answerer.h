@@ -1,6 +1,8 @@
 // Answers the pop-up menu and the modal boxes from a timer while their loops run.
 #pragma once
 
+#include "tests/QtPrinting.h"
+
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>

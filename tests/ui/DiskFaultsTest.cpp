@@ -56,7 +56,7 @@ const OpenFault OpenFaults[] = {
     {"Fifo", "pipe.txt", "Открыть можно только обычный файл: «pipe.txt» — не обычный файл"},
     {"Device", "/dev/zero", "Открыть можно только обычный файл: «zero» — не обычный файл"},
     // A regular file by its type whose every read fails with an input/output error.
-    {"ReadFails", "/proc/self/mem", "Input/output error"},
+    {"ReadFails", "/proc/self/mem", "Не удалось прочитать «/proc/self/mem»: ошибка ввода-вывода"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, OpenFaultTest, ::testing::ValuesIn(OpenFaults),
@@ -89,29 +89,38 @@ TEST_F(DiskFaultsTest, ByteOrderMarkBeforeLfLinesIsSkipped)
     EXPECT_TRUE(Form->GameModeMenu->isChecked());
 }
 
-TEST_F(DiskFaultsTest, LongReadShowsItsProgressAndCancelKeepsTheGame)
-{
+class LongReadTest : public DiskFaultsTest {
+protected:
+    void SetUp() override
     {
+        DiskFaultsTest::SetUp();
         QFile file(PathOf("huge.txt"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("123456789");
         ASSERT_TRUE(file.resize(qint64{64} << 30));  // sparse: 64 GiB with no line end
     }
-    StartAGame();
+};
 
+TEST_F(LongReadTest, ShowsItsProgressAndCancelKeepsTheGame)
+{
+    StartAGame();
+    const std::size_t menus = Answers.Menus.size();
     struct Seen {
         QString Title, Label, Cancel;
         int Value = -1, LaterValue = -1;
-        Qt::WindowModality Modality = Qt::NonModal;
+        bool CellWentDown = true;
         bool Cancelled = false;
     } seen;
     Answers.AnswerFileDialog(PathOf("huge.txt"));
-    Answers.AnswerProgress([&seen](QProgressDialog* dialog) {
+    Answers.AnswerProgress([this, &seen](QProgressDialog* dialog) {
         seen.Title = dialog->windowTitle();
         seen.Label = dialog->labelText();
         seen.Cancel = dialog->findChild<QPushButton*>()->text();
         seen.Value = dialog->value();
-        seen.Modality = dialog->windowModality();
+        // The window takes no click meanwhile, nor keeps one for later.
+        QTest::mousePress(Cell(2, 2), Qt::LeftButton);
+        seen.CellWentDown = Cell(2, 2)->isDown();
+        QTest::mouseRelease(Cell(2, 2), Qt::LeftButton);
         // Left to run a while: the value must keep moving, so the window's loop runs.
         QTimer::singleShot(400, dialog, [&seen, dialog] {
             seen.LaterValue = dialog->value();
@@ -120,18 +129,50 @@ TEST_F(DiskFaultsTest, LongReadShowsItsProgressAndCancelKeepsTheGame)
         });
     });
     Command(Form->Open1);
+    QTest::qWait(50);
 
     ASSERT_TRUE(seen.Cancelled) << "the read ended before anyone could cancel it";
     EXPECT_EQ(seen.Title, ui::ApplicationTitle());
     EXPECT_TRUE(seen.Label.startsWith("Чтение файла «huge.txt»\nПрочитано ")) << qPrintable(seen.Label);
     EXPECT_TRUE(seen.Label.endsWith(" из 65536 МБ")) << qPrintable(seen.Label);
     EXPECT_EQ(seen.Cancel, "Отмена");
-    EXPECT_EQ(seen.Modality, Qt::ApplicationModal) << "the window takes no input while it reads";
+    EXPECT_FALSE(seen.CellWentDown);
     EXPECT_GT(seen.LaterValue, seen.Value);
     EXPECT_TRUE(Answers.Messages.empty());
+    EXPECT_EQ(Answers.Menus.size(), menus) << "a click made during the read was replayed";
     ExpectTheGameUntouched();
     for (QWidget* widget : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<QProgressDialog*>(widget)) << "the dialog outlives its read";
+}
+
+TEST_F(LongReadTest, ClosingTheWindowCancelsTheReadAndCloses)
+{
+    StartAGame();
+    Answers.AnswerFileDialog(PathOf("huge.txt"));
+    Answers.AnswerProgress([this](QProgressDialog*) { Form->close(); });
+    Command(Form->Open1);
+
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_TRUE(Answers.Messages.empty());
+    ExpectTheGameUntouched();
+}
+
+TEST_F(LongReadTest, ALongNameKeepsTheDialogOnTheScreen)
+{
+    const QString name = QString(120, u'д') + ".txt";  // 244 bytes, near the longest name allowed
+    ASSERT_TRUE(QFile::rename(PathOf("huge.txt"), PathOf(name)));
+    int width = 0;
+    QString label;
+    Answers.AnswerFileDialog(PathOf(name));
+    Answers.AnswerProgress([&](QProgressDialog* dialog) {
+        width = dialog->frameGeometry().width();
+        label = dialog->labelText();
+        QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+    });
+    Command(Form->Open1);
+
+    EXPECT_LT(width, Form->screen()->availableGeometry().width() / 2);
+    EXPECT_TRUE(label.contains(u'…')) << qPrintable(label);
 }
 
 }  // namespace

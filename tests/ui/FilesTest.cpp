@@ -91,14 +91,7 @@ TEST_F(FilesTest, FileThatCannotBeOpenedIsReportedAndLeavesTheGame)
     StartAGame();
     const SeenMessage message = RunToAMessage(Form->Open1, "missing.txt");
 
-    // The system's own words for a missing file, whichever system it is, ended by one full stop
-    // (Windows' own end with one already).
-#ifdef Q_OS_WIN
-    const QString reason = qt_error_string(2);  // ERROR_FILE_NOT_FOUND
-#else
-    const QString reason = qt_error_string(ENOENT);
-#endif
-    EXPECT_EQ(message.Text, reason.endsWith(u'.') ? reason : reason + u'.');
+    EXPECT_EQ(message.Text, "Не удалось открыть «" + QDir::toNativeSeparators(PathOf("missing.txt")) + "»: файл не найден.");
     ExpectAnErrorReport(message);
     ExpectTheGameUntouched();
 }

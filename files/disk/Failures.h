@@ -1,0 +1,50 @@
+// What the two file commands say when the disk fails them: Russian, naming the file.
+#pragma once
+
+#include <QString>
+
+namespace novenar::files {
+
+// The system's code for a failure: errno on Unix, GetLastError() on Windows.
+struct SystemError {
+    int Code = 0;
+};
+
+// Why a call failed, as far as the program's own words go.
+enum class Reason {
+    Other,  // said in the system's own words
+    FileNotFound,
+    FolderNotFound,
+    DriveNotFound,
+    NoAccess,
+    NoSpace,
+    QuotaExceeded,
+    FileTooLarge,
+    ReadOnlyDisk,
+    InputOutput,
+    NameTooLong,
+    LinkLoop,
+    NotAFolder,
+    IsAFolder,
+    InUse,
+    InvalidName,
+};
+
+// The reason a platform gives its code; each system's own file says.
+Reason ReasonOf(SystemError error);
+
+// Each throws IoError: "Не удалось открыть «path»: файл не найден" and the like, the path
+// in the system's own separators.
+[[noreturn]] void FailToOpen(const QString& path, SystemError error);
+[[noreturn]] void FailToRead(const QString& path, SystemError error);
+[[noreturn]] void FailToSave(const QString& path, SystemError error);
+
+// Each throws IoError for something at `path` that is no regular file.
+[[noreturn]] void RefuseToOpen(const QString& path, bool folder);
+[[noreturn]] void RefuseToSave(const QString& path, bool folder);
+
+// The words for an error, without the file: the program's own or the system's.
+QString Describe(SystemError error);
+QString Describe(SystemError error, Reason reason);
+
+}  // namespace novenar::files

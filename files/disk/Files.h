@@ -1,0 +1,41 @@
+// The disk under the puzzle files: small portable calls, each system's in a file of its own.
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace novenar::files {
+
+// A regular file open for reading; closed when destroyed. Opening never waits on what stands
+// at the path (a FIFO with no writer, say), and what was opened is checked, not the path,
+// so a FIFO put there after any earlier look is refused all the same. Throws IoError.
+class InputFile {
+public:
+    explicit InputFile(const QString& path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    std::int64_t Size() const { return Bytes; }
+    // Fills up to `capacity` bytes; 0 only at the end. Throws IoError.
+    std::size_t Read(char* buffer, std::size_t capacity);
+
+private:
+    QString Path;
+    std::intptr_t Handle = -1;
+    std::int64_t Bytes = 0;
+};
+
+// Puts `size` bytes in place of the file at `path`, all or nothing: they are written beside
+// it, flushed to the disk and checked, and only then renamed over it. A link saves into the
+// file it points to. Where the folder takes no new file but the file may be written, the file
+// is overwritten in place, which alone is not all or nothing. Throws IoError; refuses a FIFO,
+// a device, a socket or a folder without touching it.
+void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size);
+
+// Names the calling thread, for debuggers, `top -H` and the tests' fault library.
+void NameThisThread(const char* name);
+
+}  // namespace novenar::files
