@@ -172,13 +172,20 @@ int MakeTemporary(const Target& target, mode_t mode, std::string& name)
     }
 }
 
+// Gives the unnamed file `fd` the name `name` in the target's folder; false with errno set
+// when it cannot.
+bool Link(int fd, const Target& target, const std::string& name)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, self.c_str(), target.Folder.Get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 // Gives an unnamed file a hidden name beside the target; true when it has one.
 bool Name(int fd, const Target& target, std::string& name)
 {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (;;) {
         name = TemporaryName();
-        if (linkat(AT_FDCWD, self.c_str(), target.Folder.Get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        if (Link(fd, target, name))
             return true;
         if (errno != EEXIST)
             return false;
@@ -270,11 +277,16 @@ void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size)
     // On the disk before it takes the old file's place, or the save fails and the old file stays.
     if (fsync(file.Get()) != 0)
         FailToSave(path, LastError());
-    if (temporary.empty() && !Name(file.Get(), target, temporary))
-        FailToSave(path, LastError());
-    if (renameat(folder, temporary.c_str(), folder, target.Name.c_str()) != 0)
-        FailToSave(path, LastError());
-    temporary.clear();
+    // An unnamed new file takes its name in one step; one that replaces a file is named
+    // beside it first, as a rename alone can replace.
+    const bool placed = temporary.empty() && !target.Exists && Link(file.Get(), target, target.Name);
+    if (!placed) {
+        if (temporary.empty() && !Name(file.Get(), target, temporary))
+            FailToSave(path, LastError());
+        if (renameat(folder, temporary.c_str(), folder, target.Name.c_str()) != 0)
+            FailToSave(path, LastError());
+        temporary.clear();
+    }
     // The bytes were flushed before the rename; what the close could still report is moot.
     file.Close();
     // The new name on the disk too. The file is in place whatever this says: a failure here

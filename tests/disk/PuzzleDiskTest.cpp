@@ -169,6 +169,53 @@ TEST_F(PuzzleDiskTest, SaveThroughALinkWritesTheFileItPointsTo)
     EXPECT_EQ(Entries(Folder.path()), (QStringList{"link.txt", "real.txt"}));
 }
 
+// Whatever the save meets, it says so in the program's words and names the file.
+TEST_F(PuzzleDiskTest, SaveAndOpenSayWhyInTheirOwnWords)
+{
+    ASSERT_EQ(symlink("loop.txt", NativeOf("loop.txt").constData()), 0);
+    WriteFile(PathOf("file"), "");
+    files::ReadProgress progress;
+    const struct {
+        const char* Name;
+        const char* Save;
+        const char* Open;
+    } cases[] = {
+        {"loop.txt", "слишком много уровней символических ссылок", "слишком много уровней символических ссылок"},
+        {"no/such/p.txt", "папка не найдена", "файл не найден"},
+        {"file/p.txt", "часть пути — не папка", "часть пути — не папка"},
+    };
+    for (const auto& c : cases) {
+        const QString path = PathOf(c.Name);
+        EXPECT_EQ(ErrorOf([&] { files::WritePuzzleFile(path, NewPuzzle()); }),
+                  "Не удалось сохранить «" + path.toStdString() + "»: " + c.Save);
+        EXPECT_EQ(ErrorOf([&] { files::ReadPuzzleFile(path, progress); }),
+                  "Не удалось открыть «" + path.toStdString() + "»: " + c.Open);
+    }
+    EXPECT_EQ(TypeOf("loop.txt"), static_cast<mode_t>(S_IFLNK)) << "the loop was replaced";
+    EXPECT_EQ(Entries(Folder.path()), (QStringList{"file", "loop.txt"}));
+}
+
+// A name or a path as long as the system allows leaves no room for a temporary name made of
+// it: the save makes a short one of its own.
+TEST_F(PuzzleDiskTest, TheLongestNamesAndPathsSave)
+{
+    const QString longest = QString(251, u'n') + ".txt";  // 255 bytes, the most a name may have
+    WriteFile(PathOf(longest), OldPuzzle);
+    files::WritePuzzleFile(PathOf(longest), NewPuzzle());
+    EXPECT_EQ(ReadFile(PathOf(longest)), NewPuzzleBytes());
+
+    QString deep = Folder.path();
+    while (deep.size() < 4000)
+        deep += "/" + QString(200, u'd');
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString far = deep + "/" + QString(4090 - deep.size() - 5, u'p') + ".txt";
+    ASSERT_EQ(QFile::encodeName(far).size(), 4090);
+    WriteFile(far, OldPuzzle);
+    files::WritePuzzleFile(far, NewPuzzle());
+    EXPECT_EQ(ReadFile(far), NewPuzzleBytes());
+    EXPECT_EQ(Entries(deep).size(), 1);
+}
+
 TEST_F(PuzzleDiskTest, ReadFailureIsAnIoError)
 {
     files::ReadProgress progress;
@@ -198,7 +245,7 @@ TEST_P(FileSizeLimitTest, FailedSaveKeepsTheOldFile)
     const int limit = GetParam();
     WriteFile(PathOf("p.txt"), OldPuzzle);
     QProcess child;
-    child.start(QStringLiteral(NOVENAR_SAVE_UNDER_LIMIT), {QString::number(limit), PathOf("p.txt")});
+    child.start(QStringLiteral(NOVENAR_SAVE_CHILD), {PathOf("p.txt"), QString::number(limit)});
     ASSERT_TRUE(child.waitForFinished(30000));
     const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
 
@@ -214,7 +261,7 @@ TEST_F(PuzzleDiskTest, SaveUnderAGenerousLimitSucceeds)
 {
     WriteFile(PathOf("p.txt"), OldPuzzle);
     QProcess child;
-    child.start(QStringLiteral(NOVENAR_SAVE_UNDER_LIMIT), {"99", PathOf("p.txt")});
+    child.start(QStringLiteral(NOVENAR_SAVE_CHILD), {PathOf("p.txt"), "99"});
     ASSERT_TRUE(child.waitForFinished(30000));
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().constData();
     EXPECT_EQ(ReadFile(PathOf("p.txt")), NewPuzzleBytes());
@@ -227,12 +274,14 @@ protected:
 
     void SetUp() override
     {
-        if (geteuid() != 0)
-            GTEST_SKIP() << "mounting a file system needs root";
-        Mount = PathOf("disk");
         ASSERT_TRUE(QDir(Folder.path()).mkdir("disk"));
-        ASSERT_EQ(mount("tmpfs", QFile::encodeName(Mount).constData(), "tmpfs", 0, "size=64k,mode=0755"), 0)
-            << std::strerror(errno);
+        const QByteArray where = QFile::encodeName(PathOf("disk"));
+        if (mount("tmpfs", where.constData(), "tmpfs", 0, "size=64k,mode=0755") != 0) {
+            // Only a user, or a container, without the right to mount is excused.
+            ASSERT_EQ(errno, EPERM) << std::strerror(errno);
+            GTEST_SKIP() << "this user may not mount a file system";
+        }
+        Mount = PathOf("disk");
     }
 
     void TearDown() override
