@@ -15,17 +15,13 @@ namespace novenar::ui {
 
 namespace {
 
-// Qt's translation, less the system's error texts that Qt words for it ("No such file or
-// directory", "Permission denied"): those keep the platform's wording, as every other
-// input/output error does.
+// Qt's translation, with the file list's types found where the translation keeps them.
 class TQtTranslator final : public QTranslator {
 public:
     using QTranslator::QTranslator;
 
     QString translate(const char* context, const char* sourceText, const char* disambiguation, int n) const override
     {
-        if (qstrcmp(context, "QIODevice") == 0)
-            return {};
         // Qt 6 asks for the file list's types ("Folder", "Drive") under a context of its own;
         // the translation still files them under the file dialog's.
         if (qstrcmp(context, "QAbstractFileIconProvider") == 0)

@@ -21,6 +21,8 @@ public:
     std::int64_t Size() const { return Bytes; }
     // Fills up to `capacity` bytes; 0 only at the end. Throws IoError.
     std::size_t Read(char* buffer, std::size_t capacity);
+    // Closes the file now, and throws IoError if the system reports a failure in doing so.
+    void Close();
 
 private:
     QString Path;

@@ -234,6 +234,12 @@ InputFile::~InputFile()
         close(static_cast<int>(Handle));
 }
 
+void InputFile::Close()
+{
+    if (close(static_cast<int>(std::exchange(Handle, -1))) != 0)
+        FailToRead(Path, LastError());
+}
+
 std::size_t InputFile::Read(char* buffer, std::size_t capacity)
 {
     const ssize_t n = Retry([&] { return read(static_cast<int>(Handle), buffer, capacity); });

@@ -158,6 +158,12 @@ InputFile::~InputFile()
         CloseHandle(reinterpret_cast<HANDLE>(Handle));
 }
 
+void InputFile::Close()
+{
+    if (!CloseHandle(reinterpret_cast<HANDLE>(std::exchange(Handle, -1))))
+        FailToRead(Path, LastError());
+}
+
 std::size_t InputFile::Read(char* buffer, std::size_t capacity)
 {
     DWORD n = 0;

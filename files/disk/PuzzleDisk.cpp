@@ -36,7 +36,9 @@ Puzzle ReadPuzzleFile(const QString& path, ReadProgress& progress, std::stop_tok
     InputFile file(path);
     progress.Size = file.Size();
     FileSource source(file, progress, std::move(stop));
-    return ReadPuzzle(source);
+    const Puzzle puzzle = ReadPuzzle(source);
+    file.Close();
+    return puzzle;
 }
 
 void WritePuzzleFile(const QString& path, const std::array<char, PuzzleFileSize>& bytes)

@@ -9,7 +9,6 @@
 //   NOVENAR_FAULT_AT      k, from 1; 0 only counts
 //   NOVENAR_FAULT_DO      fail:EIO, fail:ENOSPC, ..., block, kill, kill-after, fifo:<path>
 // At exit it writes "novenar-fault: calls=N fired=F" to standard error.
-#include "FaultLibrary.h"
 
 #include <atomic>
 #include <cerrno>
@@ -43,8 +42,9 @@ struct Config {
     std::string Fifo;
 };
 
-std::mutex Lock;
-std::condition_variable Released;
+// Never destroyed: a call may still be blocked on them when the process exits.
+std::mutex& Lock = *new std::mutex;
+std::condition_variable& Released = *new std::condition_variable;
 Config Armed;
 long Calls = 0;
 bool Fired = false;

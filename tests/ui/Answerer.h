@@ -53,6 +53,8 @@ public:
     void AnswerProgress(std::function<void(QProgressDialog*)> action);
 
     bool Done() const { return Script.empty(); }
+    // Drops the answers not given yet: for a window that may rightly never show.
+    void Forget() { Script.clear(); }
 
     std::vector<SeenMenu> Menus;
     std::vector<SeenMessage> Messages;

@@ -6,7 +6,6 @@
 #include "ui/AppTitle.h"
 #include "ui/MessageBoxes.h"
 
-#include <QAccessible>
 #include <QLabel>
 #include <QScreen>
 
@@ -123,22 +122,6 @@ TEST_F(CommandsTest, AboutShowsFiveLinesInAPlainBox)
     const QPoint offCentre = about.Geometry.center() - screenCentre;
     EXPECT_LE(std::abs(offCentre.x()), 2) << "centred on the screen";
     EXPECT_LE(std::abs(offCentre.y()), 2) << "centred on the screen";
-}
-
-// A screen reader presses through Qt's accessibility interface, not with the mouse: its call
-// returns before the command runs, and a command never runs inside another.
-void PressForAScreenReader(QObject* control)
-{
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
-    if (auto* item = qobject_cast<QAction*>(control)) {  // an item is a child of its menu bar or menu
-        QAccessibleInterface* owner = QAccessible::queryAccessibleInterface(item->associatedObjects().constFirst());
-        for (int i = 0; owner && i < owner->childCount(); ++i)
-            if (owner->child(i)->object() == item)
-                accessible = owner->child(i);
-    }
-    ASSERT_NE(accessible, nullptr);
-    ASSERT_NE(accessible->actionInterface(), nullptr);
-    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
 }
 
 TEST_F(CommandsTest, AScreenReadersPressReturnsBeforeTheBoxShows)

@@ -8,6 +8,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +76,32 @@ TEST_F(DiskFaultsTest, SaveOntoAFifoLeavesItAndTheGame)
               QStringList{"pipe.txt"});
     ExpectTheGameUntouched();
 }
+
+// The program's own file-size limit (ulimit -f) below the file's 99 bytes: the save fails,
+// the old file stays, and the program lives on.
+class SizeLimitTest : public DiskFaultsTest, public ::testing::WithParamInterface<rlim_t> {};
+
+TEST_P(SizeLimitTest, FailsTheSaveNotTheProgram)
+{
+    WriteFile("p.txt", SavedPuzzle);
+    StartAGame();
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limit = old;
+    limit.rlim_cur = GetParam();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const SeenMessage message = RunToAMessage(Form->SaveAs1, "p.txt");
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+
+    ExpectAnErrorReport(message);
+    EXPECT_EQ(message.Text, "Не удалось сохранить «" + PathOf("p.txt") + "»: файл слишком большой.");
+    EXPECT_EQ(ReadFile("p.txt"), SavedPuzzle);
+    EXPECT_EQ(QDir(Folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"p.txt"});
+    ExpectTheGameUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SizeLimitTest, ::testing::Values(0, 50, 98));
 
 TEST_F(DiskFaultsTest, ByteOrderMarkBeforeLfLinesIsSkipped)
 {

@@ -143,14 +143,5 @@ TEST_F(LanguageTest, ScrollBarMenuSpeaksRussian)
         EXPECT_EQ(English({QCoreApplication::translate("QScrollBar", text)}), "") << text;
 }
 
-TEST_F(LanguageTest, SystemErrorsKeepThePlatformsWording)
-{
-    for (const char* text : {"No such file or directory", "Permission denied", "No space left on device"})
-        EXPECT_EQ(QCoreApplication::translate("QIODevice", text).toStdString(), text);
-    EXPECT_NE(QCoreApplication::translate("QSaveFile", "Existing file %1 is not writable").toStdString(),
-              "Existing file %1 is not writable")
-        << "Qt's own messages are Russian";
-}
-
 }  // namespace
 }  // namespace novenar::testing

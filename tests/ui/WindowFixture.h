@@ -4,6 +4,7 @@
 #include "Answerer.h"
 #include "ui/MainUn.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMenuBar>
 #include <QTest>
@@ -13,6 +14,22 @@
 #include <memory>
 
 namespace novenar::testing {
+
+// A screen reader presses through Qt's accessibility interface, not with the mouse: its call
+// returns before the command runs, and a command never runs inside another.
+inline void PressForAScreenReader(QObject* control)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    if (auto* item = qobject_cast<QAction*>(control)) {  // an item is a child of its menu bar or menu
+        QAccessibleInterface* owner = QAccessible::queryAccessibleInterface(item->associatedObjects().constFirst());
+        for (int i = 0; owner && i < owner->childCount(); ++i)
+            if (owner->child(i)->object() == item)
+                accessible = owner->child(i);
+    }
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
 
 class WindowFixture : public ::testing::Test {
 protected:
