@@ -196,7 +196,14 @@ run_tests() {
         run_nonroot_tests_as_nobody
         exclude=(-E "^$NONROOT_SUITE\\.")
     fi
+    # Qt's file dialog would keep its folder and history in the registry; nothing may be kept.
+    wine reg delete 'HKCU\Software\QtProject' /f >/dev/null 2>&1 || true
     (cd "$dir" && ctest --output-on-failure -j "$(nproc)" "${exclude[@]}")
+    if wine reg query 'HKCU\Software\QtProject' >/dev/null 2>&1; then
+        echo "The tests left HKCU\Software\QtProject in the registry"
+        return 1
+    fi
+    echo "Nothing of Qt's own was kept in the registry"
     stop_wineserver
     [ -z "$display" ] || export DISPLAY=$display
 }

@@ -121,7 +121,27 @@ void PrintTo(const TypedName& name, std::ostream* os)
     *os << name.Name;
 }
 
-class TypedNameTest : public FilesFixture, public ::testing::WithParamInterface<TypedName> {};
+class TypedNameTest : public FilesFixture, public ::testing::WithParamInterface<TypedName> {
+protected:
+    // Windows forbids a double quote in a name: there the name is refused and nothing written.
+    static bool Forbidden(const QString& name)
+    {
+#ifdef Q_OS_WIN
+        return name.contains(u'"');
+#else
+        Q_UNUSED(name);
+        return false;
+#endif
+    }
+
+    void ExpectRefused(const char* command, const QString& name)
+    {
+        ASSERT_EQ(Answers.Messages.size(), 1u);
+        ExpectAnErrorReport(Answers.Messages[0]);
+        EXPECT_EQ(Answers.Messages[0].Text, QString::fromUtf8(command) + " «" +
+                                                QDir::toNativeSeparators(PathOf(name)) + "»: недопустимое имя файла.");
+    }
+};
 
 // The file written is the name typed in the dialog's folder, never one the dialog made of it;
 // the files of the names it could have made stay as they are.
@@ -132,16 +152,21 @@ TEST_P(TypedNameTest, SavesUnderExactlyThatName)
     for (const QString& stranger : strangers)
         WriteFile(stranger, "a file the user never chose");
     Choose(0, 0, 1);
+    const QString saved = QString::fromUtf8(name.Saved);
     Answers.AnswerFileDialog(QString::fromUtf8(name.Typed), Folder.path());
+    if (Forbidden(saved))
+        Answers.CloseMessage();
     Command(Form->SaveAs1);
 
     for (const QString& stranger : strangers)
         EXPECT_EQ(ReadFile(stranger), "a file the user never chose") << qPrintable(stranger);
     QStringList expected = strangers;
-    expected << QString::fromUtf8(name.Saved);
+    if (Forbidden(saved))
+        return ExpectRefused("Не удалось сохранить", saved);
+    expected << saved;
     expected.sort();
     EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files, QDir::Name), expected);
-    EXPECT_EQ(ReadFile(QString::fromUtf8(name.Saved)).left(11), "100000000\r\n");
+    EXPECT_EQ(ReadFile(saved).left(11), "100000000\r\n");
     EXPECT_TRUE(Answers.Messages.empty());
 }
 
@@ -149,12 +174,18 @@ TEST_P(TypedNameTest, SavesUnderExactlyThatName)
 TEST_P(TypedNameTest, OpensExactlyThatName)
 {
     const TypedName& name = GetParam();
-    WriteFile(QString::fromUtf8(name.Saved), SavedPuzzle);
+    const QString saved = QString::fromUtf8(name.Saved);
+    if (!Forbidden(saved))
+        WriteFile(saved, SavedPuzzle);
     WriteFile("b.txt", "a file the user never chose");
     WriteFile("quoted.txt", "a file the user never chose");
-    Answers.AnswerFileDialog(QString::fromUtf8(name.Saved), Folder.path());
+    Answers.AnswerFileDialog(saved, Folder.path());
+    if (Forbidden(saved))
+        Answers.CloseMessage();
     Command(Form->Open1);
 
+    if (Forbidden(saved))
+        return ExpectRefused("Не удалось открыть", saved);
     EXPECT_TRUE(Answers.Messages.empty()) << "no \"Wrong file!\"";
     EXPECT_EQ(Shown()[0], "53..7....");
 }
