@@ -49,6 +49,19 @@ SystemError LastError()
     return {static_cast<int>(GetLastError())};
 }
 
+// The last error of a call that looked `path` up: Windows says "path not found" for a drive
+// that is not there, which a user would rather hear.
+SystemError LookUpError(const QString& path)
+{
+    const SystemError error = LastError();
+    const QString root = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).left(3);
+    const bool notFound = error.Code == ERROR_PATH_NOT_FOUND || error.Code == ERROR_FILE_NOT_FOUND;
+    if (notFound && root.endsWith(QLatin1String(":\\")) &&
+        GetFileAttributesW(reinterpret_cast<const wchar_t*>(root.utf16())) == INVALID_FILE_ATTRIBUTES)
+        return {ERROR_INVALID_DRIVE};
+    return error;
+}
+
 // The path as Windows takes it whatever its length: absolute, with backslashes and the
 // \\?\ prefix that lifts the 260-character limit.
 std::wstring Native(const QString& path)
@@ -145,7 +158,7 @@ InputFile::InputFile(const QString& path) : Path(path)
     OwnedHandle file(CreateFileW(Native(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE)
-        FailToOpen(path, LastError());
+        FailToOpen(path, LookUpError(path));
     bool folder = false;
     if (!IsRegularFile(file.Get(), folder, Bytes))
         RefuseToOpen(path, folder);
@@ -182,7 +195,7 @@ void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size)
         OwnedHandle look(OpenToLook(target, 0));
         if (look.Get() == INVALID_HANDLE_VALUE) {
             if (GetLastError() != ERROR_FILE_NOT_FOUND)
-                FailToSave(path, LastError());
+                FailToSave(path, LookUpError(path));
         } else {
             bool folder = false;
             std::int64_t ignored = 0;
@@ -223,7 +236,7 @@ void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size)
     if (file.Get() == INVALID_HANDLE_VALUE) {
         if (exists && GetLastError() == ERROR_ACCESS_DENIED)
             return OverwriteInPlace(target, bytes, size, path);
-        FailToSave(path, LastError());
+        FailToSave(path, LookUpError(path));
     }
     struct Discard {
         std::wstring& Name;

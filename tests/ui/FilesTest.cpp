@@ -44,10 +44,17 @@ TEST_F(FilesTest, SavedPuzzleOpensAsTheSameGivensInTheGame)
     EXPECT_EQ(Answers.Dialogs, (std::vector<QString>{"OpenDlg", "SaveDlg"}));
 }
 
-TEST_F(FilesTest, SaveIntoAMissingFolderIsReported)
+TEST_F(FilesTest, SaveIntoAMissingFolderOrDriveSaysSo)
 {
-    ExpectAnErrorReport(RunToAMessage(Form->SaveAs1, "no/such/folder/p.txt"));
+    const SeenMessage message = RunToAMessage(Form->SaveAs1, "no/such/folder/p.txt");
+    ExpectAnErrorReport(message);
+    EXPECT_EQ(message.Text, "Не удалось сохранить «" + QDir::toNativeSeparators(PathOf("no/such/folder/p.txt")) +
+                                "»: папка не найдена.");
     EXPECT_FALSE(QFile::exists(PathOf("no/such/folder/p.txt")));
+#ifdef Q_OS_WIN
+    Answers.Messages.clear();
+    EXPECT_EQ(RunToAMessage(Form->SaveAs1, "Q:/p.txt").Text, "Не удалось сохранить «Q:\\p.txt»: диск не найден.");
+#endif
 }
 
 TEST_F(FilesTest, OpenDuringAGameDiscardsItAndStartsThePlainGame)
