@@ -135,8 +135,6 @@ fi
 
 # --- Novenar --------------------------------------------------------------------------------
 dir=build/windows
-version=$(sed -n 's/^project(Novenar VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-zip=$dir/Novenar-$version-windows-x64.zip
 
 build_novenar() {
     # A build made against another Qt starts again; CMake reads the toolchain file only on the
@@ -150,6 +148,8 @@ build_novenar() {
     cmake --build "$dir" -j "$(nproc)"
 }
 step "Novenar build" build_novenar
+source "$dir/release.env"
+zip=$dir/Novenar-$NOVENAR_VERSION-windows-x64.zip
 
 # --- Tests under Wine -----------------------------------------------------------------------
 export WINEDEBUG=-all
@@ -209,7 +209,7 @@ pack() {
     mkdir -p "$stage"
     x86_64-w64-mingw32-strip -o "$stage/Novenar.exe" "$dir/Novenar.exe"
     # Notepad reads it as UTF-8 by the byte order mark, with Windows line ends.
-    { printf '\xef\xbb\xbf'; sed 's/$/\r/' packaging/windows/readme.txt; } >"$stage/readme.txt"
+    { printf '\xef\xbb\xbf'; sed 's/$/\r/' "$dir/packaging/windows/readme.txt"; } >"$stage/readme.txt"
     (cd "$stage" && zip -q -X "$repo/$zip" Novenar.exe readme.txt)
 
     local headers
@@ -237,7 +237,7 @@ check_start() {
         wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Decorated /d N /f >/dev/null 2>&1
         wine "$1/Novenar/Novenar.exe" </dev/null >/dev/null 2>&1 &
         pid=$!
-        window=$(timeout 60 xdotool search --sync --onlyvisible --name "^Novenar 0\.1$" | head -n 1)
+        window=$(timeout 60 xdotool search --sync --onlyvisible --name "^Novenar ${3//./\\.}\$" | head -n 1)
         [ -n "$window" ] || { echo "Novenar.exe showed no window"; exit 1; }
         echo "Novenar.exe shows its window"
         expect_outer_frame "$window" "218 118 378 382"
@@ -247,7 +247,7 @@ check_start() {
         if kill -0 $pid 2>/dev/null; then echo "Novenar.exe did not close"; exit 1; fi
         wait $pid || { echo "Novenar.exe exited with status $?"; exit 1; }
         echo "and closes on Alt+F4"
-    ' _ "$scratch" "$repo/scripts/xwindow.sh"
+    ' _ "$scratch" "$repo/scripts/xwindow.sh" "$NOVENAR_VERSION"
     rm -rf "$scratch"
 }
 step "start check" check_start

@@ -56,7 +56,7 @@ else
     MODE_MENU=(296 126) EDITOR=146 HINT=168 ABOUT=()
     ITEM_TOP=10 ITEM_STEP=22 CROP=380x420+212+108
 fi
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Novenar 0\.1$' | head -n 1)
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Novenar [0-9.]+$' | head -n 1)
 sleep 1
 
 cell_x() { echo $((BOARD_X + 98 * ($1 / 3) + 1 + 32 * ($1 % 3) + 16)); }
