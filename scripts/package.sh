@@ -3,8 +3,9 @@
 # lintian's word on it.
 #   scripts/package.sh          build build/package/novenar_<version>_<arch>.deb
 #   scripts/package.sh --check  also install it, start the installed program under Xvfb,
-#                               wait for its window, check its outer frame under a window
-#                               manager, close it, and remove the package again
+#                               wait for its window, check its caption, its class against the
+#                               desktop entry and its outer frame under a window manager,
+#                               close it, and remove the package again
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -62,6 +63,12 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     pid=$!
     window=$(timeout 20 xdotool search --sync --onlyvisible --name "^${caption//./\\.}\$" | head -n 1)
     echo "The installed program shows its window, \"$caption\" ($window)"
+    # A dock groups the window under the entry by the class part of WM_CLASS.
+    class=$(xprop -id "$window" WM_CLASS | sed -n "s/.*, \"\(.*\)\"\$/\1/p")
+    wanted=$(sed -n "s/^StartupWMClass=//p" "$entry")
+    [ -n "$class" ] && [ "$class" = "$wanted" ] ||
+        { echo "The window has the class \"$class\", the desktop entry StartupWMClass=$wanted"; exit 1; }
+    echo "Its class, \"$class\", is StartupWMClass of the desktop entry"
     expect_outer_frame "$window" "222 118 370 378"
     xdotool windowclose "$window" 2>/dev/null || true
     for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
