@@ -18,7 +18,11 @@ docs=$PWD/docs
 # A folder of puzzles to start in, so the open dialog shows what a player's would.
 scratch=$(mktemp -d)
 home=$scratch/игрок
-mkdir -p "$home/Головоломки/Лёгкие" "$home/Головоломки/Трудные"
+mkdir -p "$home/Головоломки/Лёгкие" "$home/Головоломки/Трудные" "$home/.config" \
+    "$home/Рабочий стол" "$home/Документы" "$home/Загрузки"
+# The usual folders under their Russian names, as xdg-user-dirs names them.
+printf 'XDG_DESKTOP_DIR="$HOME/Рабочий стол"\nXDG_DOCUMENTS_DIR="$HOME/Документы"\nXDG_DOWNLOAD_DIR="$HOME/Загрузки"\n' \
+    >"$home/.config/user-dirs.dirs"
 printf '530070000\r\n600195000\r\n098000060\r\n800060003\r\n400803001\r\n700020006\r\n060000280\r\n000419005\r\n000080079\r\n' \
     >"$home/Головоломки/первая.txt"
 printf 123456789 >"$home/Головоломки/long-line.txt"

@@ -1,6 +1,8 @@
 // A file dialog whose window exists only while it runs.
 #include "FileDialog.h"
 
+#include "FileDialogLook.h"
+
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QLocale>
@@ -60,10 +62,10 @@ QString TFileDialog::Execute(QWidget* parent) const
     dialog.setFileMode(QFileDialog::AnyFile);  // a name that does not exist is the command's to report
     dialog.setDefaultSuffix(DefaultExt);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !ConfirmOverwrite);
-    // Qt's own dialog everywhere, Windows too: the one the tests answer, with one set of rules
-    // for the default extension and for overwriting.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setProxyModel(new TFileListModel(&dialog));
+    if (UseQtsOwnDialog(dialog)) {
+        dialog.setProxyModel(new TFileListModel(&dialog));
+        FurnishQtsOwnDialog(dialog);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
