@@ -144,6 +144,7 @@ build_novenar() {
     [ -f "$dir/CMakeCache.txt" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
     cmake -S . -B "$dir" -G Ninja "${toolchain[@]}" "${host_qt[@]}" \
         -DNOVENAR_WINDOWS_QT:PATH="$qt_prefix" -DCMAKE_PREFIX_PATH="$qt_prefix" \
+        -DNOVENAR_QT_SOURCE_VERSION="$qt_version" \
         -DCMAKE_BUILD_TYPE=Release -DNOVENAR_STRICT=ON -DNOVENAR_BUILD_TESTS=ON
     cmake --build "$dir" -j "$(nproc)"
 }
@@ -208,9 +209,18 @@ pack() {
     rm -rf "$stage" "$zip"
     mkdir -p "$stage"
     x86_64-w64-mingw32-strip -o "$stage/Novenar.exe" "$dir/Novenar.exe"
-    # Notepad reads it as UTF-8 by the byte order mark, with Windows line ends.
-    { printf '\xef\xbb\xbf'; sed 's/$/\r/' "$dir/packaging/windows/readme.txt"; } >"$stage/readme.txt"
-    (cd "$stage" && zip -q -X "$repo/$zip" Novenar.exe readme.txt)
+    # Beside the readme, the licences of all that Novenar.exe holds: Novenar's GPL, Qt's LGPL, and
+    # the copyright files that Debian ships with the Qt Base and MinGW-w64 it was built from.
+    local names=(readme.txt NOTICE.txt LICENSE.txt LGPL-3.txt Qt-copyright.txt MinGW-w64-copyright.txt)
+    local sources=("$dir/packaging/windows/readme.txt" "$dir/packaging/windows/NOTICE.txt" LICENSE
+                   /usr/share/common-licenses/LGPL-3 /usr/share/doc/libqt6core6/copyright
+                   /usr/share/doc/mingw-w64-x86-64-dev/copyright)
+    local i
+    for i in "${!names[@]}"; do
+        # Notepad reads them as UTF-8 by the byte order mark, with Windows line ends.
+        { printf '\xef\xbb\xbf'; sed 's/$/\r/' "${sources[i]}"; } >"$stage/${names[i]}"
+    done
+    (cd "$stage" && zip -q -X "$repo/$zip" Novenar.exe "${names[@]}")
 
     local headers
     headers=$(x86_64-w64-mingw32-objdump -p "$stage/Novenar.exe")
