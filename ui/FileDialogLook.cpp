@@ -19,6 +19,10 @@ bool UseQtsOwnDialog(QFileDialog& dialog)
     // keeps a list of recent files, and Novenar writes nothing but the puzzles.
     const bool qtsOwn = QGuiApplication::platformName() != QLatin1String("windows");
     dialog.setOption(QFileDialog::DontUseNativeDialog, qtsOwn);
+    // Qt gives Windows' dialog an empty title, which Wine shows as it is: Qt's own dialog's title.
+    if (!qtsOwn)
+        dialog.setWindowTitle(dialog.acceptMode() == QFileDialog::AcceptSave ? QFileDialog::tr("Save As")
+                                                                            : QFileDialog::tr("Open"));
     return qtsOwn;
 }
 

@@ -6,7 +6,7 @@ class QFileDialog;
 namespace novenar::ui {
 
 // Windows' own dialog on the windows platform, Qt's everywhere else (Linux, and the offscreen
-// platform of the tests). True when Qt's own is used.
+// platform of the tests). True when Qt's own is used. Runs after the accept mode is set.
 bool UseQtsOwnDialog(QFileDialog& dialog);
 
 // Qt's own dialog: the user's usual folders in the side bar, columns as wide as what they show.
