@@ -279,7 +279,7 @@ check_start() {
             xdotool type --delay 30 "$2"
             xdotool key Return
             for _ in $(seq 50); do
-                xdotool search --onlyvisible --name "^$1\$" >/dev/null || return 0
+                xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
                 sleep 0.1
             done
             echo "The dialog \"$1\" stayed open after \"$2\""

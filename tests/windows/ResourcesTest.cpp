@@ -4,17 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::wstring Wide(const std::string& text)
+std::string Narrow(const std::wstring& text)
 {
-    std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), static_cast<int>(wide.size()));
-    return wide;
+    std::string narrow(WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), static_cast<int>(narrow.size()),
+                        nullptr, nullptr);
+    return narrow;
 }
 
 class ResourcesTest : public ::testing::Test {
@@ -128,12 +130,12 @@ TEST_F(ResourcesTest, VersionInformationCarriesTheVersionAndTheCopyright)
             return std::wstring(L"<missing>");
         return std::wstring(value);
     };
-    EXPECT_TRUE(text(L"FileVersion") == Wide(version));
-    EXPECT_TRUE(text(L"ProductVersion") == Wide(version));
+    EXPECT_EQ(Narrow(text(L"FileVersion")), version);
+    EXPECT_EQ(Narrow(text(L"ProductVersion")), version);
     // The copyright as the licence statement gives it, less the address.
     std::string holder = NOVENAR_COPYRIGHT;
     holder = holder.substr(0, holder.find(" <"));
-    EXPECT_TRUE(text(L"LegalCopyright") == Wide("Copyright © " + holder));
+    EXPECT_EQ(Narrow(text(L"LegalCopyright")), "Copyright © " + holder);
 }
 
 }  // namespace
