@@ -11,6 +11,8 @@
 #include <QTreeView>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace novenar::ui {
 
 bool UseQtsOwnDialog(QFileDialog& dialog)
@@ -51,7 +53,8 @@ void FurnishQtsOwnDialog(QFileDialog& dialog)
         splitter->setSizes({width, std::max(splitter->widget(1)->sizeHint().width(), dialog.width() - width)});
     }
 
-    // Qt sizes the columns for English words ("mp3Folder"), which cuts Russian types and dates.
+    // The list with its columns, each as wide as what it shows: Qt sizes them for English words
+    // ("mp3Folder"), which cut Russian types and dates.
     dialog.setViewMode(QFileDialog::Detail);
     if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
         list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
