@@ -135,8 +135,6 @@ fi
 
 # --- Novenar --------------------------------------------------------------------------------
 dir=build/windows
-version=$(sed -n 's/^project(Novenar VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-zip=$dir/Novenar-$version-windows-x64.zip
 
 build_novenar() {
     # A build made against another Qt starts again; CMake reads the toolchain file only on the
@@ -146,10 +144,13 @@ build_novenar() {
     [ -f "$dir/CMakeCache.txt" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
     cmake -S . -B "$dir" -G Ninja "${toolchain[@]}" "${host_qt[@]}" \
         -DNOVENAR_WINDOWS_QT:PATH="$qt_prefix" -DCMAKE_PREFIX_PATH="$qt_prefix" \
+        -DNOVENAR_QT_SOURCE_VERSION="$qt_version" \
         -DCMAKE_BUILD_TYPE=Release -DNOVENAR_STRICT=ON -DNOVENAR_BUILD_TESTS=ON
     cmake --build "$dir" -j "$(nproc)"
 }
 step "Novenar build" build_novenar
+source "$dir/release.env"
+zip=$dir/Novenar-$NOVENAR_VERSION-windows-x64.zip
 
 # --- Tests under Wine -----------------------------------------------------------------------
 export WINEDEBUG=-all
@@ -215,9 +216,18 @@ pack() {
     rm -rf "$stage" "$zip"
     mkdir -p "$stage"
     x86_64-w64-mingw32-strip -o "$stage/Novenar.exe" "$dir/Novenar.exe"
-    # Notepad reads it as UTF-8 by the byte order mark, with Windows line ends.
-    { printf '\xef\xbb\xbf'; sed 's/$/\r/' packaging/windows/readme.txt; } >"$stage/readme.txt"
-    (cd "$stage" && zip -q -X "$repo/$zip" Novenar.exe readme.txt)
+    # Beside the readme, the licences of all that Novenar.exe holds: Novenar's GPL, Qt's LGPL, and
+    # the copyright files that Debian ships with the Qt Base and MinGW-w64 it was built from.
+    local names=(readme.txt NOTICE.txt LICENSE.txt LGPL-3.txt Qt-copyright.txt MinGW-w64-copyright.txt)
+    local sources=("$dir/packaging/windows/readme.txt" "$dir/packaging/windows/NOTICE.txt" LICENSE
+                   /usr/share/common-licenses/LGPL-3 /usr/share/doc/libqt6core6/copyright
+                   /usr/share/doc/mingw-w64-x86-64-dev/copyright)
+    local i
+    for i in "${!names[@]}"; do
+        # Notepad reads them as UTF-8 by the byte order mark, with Windows line ends.
+        { printf '\xef\xbb\xbf'; sed 's/$/\r/' "${sources[i]}"; } >"$stage/${names[i]}"
+    done
+    (cd "$stage" && zip -q -X "$repo/$zip" Novenar.exe "${names[@]}")
 
     local headers
     headers=$(x86_64-w64-mingw32-objdump -p "$stage/Novenar.exe")
@@ -230,31 +240,95 @@ step zip pack
 # Started from the zip in a Wine prefix of its own, with nothing else installed, on the windows
 # platform under Xvfb. Wine draws the frame itself, as Windows does, so the X window is the whole
 # window; of it, Windows 10 shows all but the resize borders (4 pixels here) at the sides and
-# the bottom, and Qt counts only what shows: 370 x 378 at 222, 118. Closed with Alt+F4.
+# the bottom, and Qt counts only what shows: 370 x 378 at 222, 118. Then the file commands, as a
+# person gives them: File > Open and File > Save as show Wine's own Explorer-style dialogs
+# (their trace says so), a puzzle typed by name into Open is read and saved again under a name
+# typed without an extension, over an existing file without a question, and a missing name is
+# the program's to report. Closed with Alt+F4.
 check_start() {
     local scratch
     scratch=$(mktemp -d)
     unzip -q "$zip" -d "$scratch/Novenar"
+    mkdir "$scratch/puzzles"
+    printf '530070000\r\n600195000\r\n098000060\r\n800060003\r\n400803001\r\n700020006\r\n060000280\r\n000419005\r\n000080079\r\n' \
+        >"$scratch/puzzles/first.txt"
     WINEPREFIX=$scratch/prefix xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
         set -euo pipefail
         source "$2"
+        scratch=$1 caption="Novenar $3"
         trap "wineserver --kill 2>/dev/null || true" EXIT
         wine wineboot --init </dev/null >/dev/null 2>&1 || true
         wineserver --wait
         wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Decorated /d N /f >/dev/null 2>&1
-        wine "$1/Novenar/Novenar.exe" </dev/null >/dev/null 2>&1 &
+        # Started in the folder of puzzles, where its dialogs open.
+        cd "$scratch/puzzles"
+        WINEDEBUG=trace+commdlg wine "$scratch/Novenar/Novenar.exe" </dev/null >/dev/null 2>"$scratch/wine.log" &
         pid=$!
-        window=$(timeout 60 xdotool search --sync --onlyvisible --name "^Novenar 0\.1$" | head -n 1)
+        window=$(timeout 60 xdotool search --sync --onlyvisible --name "^${caption//./\\.}\$" | head -n 1)
         [ -n "$window" ] || { echo "Novenar.exe showed no window"; exit 1; }
         echo "Novenar.exe shows its window"
         expect_outer_frame "$window" "218 118 378 382"
+
+        # File, then its item at height $1: the menu bar is at 149, the items 23 pixels apart.
+        file_command() {
+            timeout 10 xdotool windowfocus --sync "$window"
+            xdotool mousemove 242 149 click 1
+            sleep 0.5
+            xdotool mousemove 262 "$1" click 1
+        }
+        # Types a name into the dialog captioned $1 and presses Enter; the dialog must close.
+        answer() {
+            local dialog
+            dialog=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1)
+            [ -n "$dialog" ] || { echo "No dialog \"$1\" showed"; exit 1; }
+            timeout 10 xdotool windowfocus --sync "$dialog"
+            sleep 0.5
+            xdotool type --delay 30 "$2"
+            xdotool key Return
+            for _ in $(seq 50); do
+                xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+                sleep 0.1
+            done
+            echo "The dialog \"$1\" stayed open after \"$2\""
+            exit 1
+        }
+        wait_for_file() {
+            for _ in $(seq 50); do [ -f "$1" ] && [ "$(stat -c %Y "$1")" -gt "${2:-0}" ] && return 0; sleep 0.1; done
+            echo "$1 was not written"
+            exit 1
+        }
+        file_command 196
+        answer "Открыть" first.txt
+        sleep 1
+        file_command 219
+        answer "Сохранить как" copy
+        wait_for_file copy.txt
+        cmp first.txt copy.txt || { echo "copy.txt is not the puzzle opened"; exit 1; }
+        echo "File > Open read first.txt, typed into it; File > Save as wrote its givens to copy.txt, typed as copy"
+        touch -d "1 hour ago" copy.txt
+        before=$(stat -c %Y copy.txt)
+        file_command 219
+        answer "Сохранить как" copy
+        wait_for_file copy.txt "$before"
+        echo "Saving over copy.txt asked nothing"
+        file_command 196
+        answer "Открыть" missing.txt
+        box=$(timeout 20 xdotool search --sync --onlyvisible --name "^Novenar\$" | head -n 1)
+        [ -n "$box" ] || { echo "Opening missing.txt reported nothing"; exit 1; }
+        timeout 10 xdotool windowfocus --sync "$box"
+        xdotool key Return
+        echo "Opening missing.txt went past the dialog to the program, which reported it"
+        shown=$(grep -c "IFileDialog2_fnShow" "$scratch/wine.log" || true)
+        [ "$shown" -eq 4 ] || { echo "Wine'"'"'s own dialog showed $shown times of 4"; exit 1; }
+        echo "All four were Wine'"'"'s own Explorer-style dialogs"
+
         timeout 10 xdotool windowfocus --sync "$window"
         xdotool key --clearmodifiers alt+F4
         for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
         if kill -0 $pid 2>/dev/null; then echo "Novenar.exe did not close"; exit 1; fi
         wait $pid || { echo "Novenar.exe exited with status $?"; exit 1; }
         echo "and closes on Alt+F4"
-    ' _ "$scratch" "$repo/scripts/xwindow.sh"
+    ' _ "$scratch" "$repo/scripts/xwindow.sh" "$NOVENAR_VERSION"
     rm -rf "$scratch"
 }
 step "start check" check_start

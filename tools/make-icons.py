@@ -2,7 +2,8 @@
 """Draws Novenar's icon, a small 9 x 9 grid with a few filled cells, at every size it ships in.
 
 One design, many outputs: 16-colour PNGs (16, 32, 48, 64, 128), an SVG, and a Windows .ico
-holding the 16 and 32 pixel pictures as 4-bit bitmaps. Standard library only.
+in 32-bit colour with every size Windows asks for at 100 to 200 % scaling and in Explorer's
+views (16 to 64 as bitmaps, 256 as a PNG). Standard library only.
 
     tools/make-icons.py ui/icons
 """
@@ -78,32 +79,48 @@ def png(pixels):
     raw = b"".join(
         b"\0" + bytes((row[i] << 4) | row[i + 1] for i in range(0, size, 2)) for row in pixels)
 
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
     return (b"\x89PNG\r\n\x1a\n"
-            + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 4, 3, 0, 0, 0))
-            + chunk(b"PLTE", bytes(v for rgb in PALETTE for v in rgb))
-            + chunk(b"IDAT", zlib.compress(raw, 9))
-            + chunk(b"IEND", b""))
+            + png_chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 4, 3, 0, 0, 0))
+            + png_chunk(b"PLTE", bytes(v for rgb in PALETTE for v in rgb))
+            + png_chunk(b"IDAT", zlib.compress(raw, 9))
+            + png_chunk(b"IEND", b""))
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png_rgba(pixels):
+    """A 32-bit (RGBA) PNG of the picture, every pixel opaque."""
+    size = len(pixels)
+    raw = b"".join(b"\0" + bytes(v for index in row for v in PALETTE[index] + (255,)) for row in pixels)
+    return (b"\x89PNG\r\n\x1a\n"
+            + png_chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+            + png_chunk(b"IDAT", zlib.compress(raw, 9))
+            + png_chunk(b"IEND", b""))
+
+
+ICO_SIZES = (16, 20, 24, 32, 40, 48, 64, 256)
 
 
 def ico(pictures):
-    """A .ico of 4-bit bitmaps, bottom row first, with an all-opaque mask."""
+    """A .ico in 32-bit colour: bitmaps bottom row first with an all-opaque mask, a PNG from 256 up."""
     entries, images = [], []
     for pixels in pictures:
         size = len(pixels)
-        xor = b"".join(bytes((row[i] << 4) | row[i + 1] for i in range(0, size, 2)).ljust(((size // 2 + 3) // 4) * 4, b"\0")
-                       for row in reversed(pixels))
-        mask = b"\0" * (((size + 31) // 32) * 4 * size)
-        header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 4, 0, len(xor) + len(mask), 0, 0, 16, 0)
-        palette = bytes(v for r, g, b in PALETTE for v in (b, g, r, 0))
-        images.append(header + palette + xor + mask)
-        entries.append((size, len(images[-1])))
+        if size >= 256:
+            images.append(png_rgba(pixels))
+        else:
+            xor = b"".join(bytes(v for index in row for v in PALETTE[index][::-1] + (255,))
+                           for row in reversed(pixels))
+            mask = b"\0" * (((size + 31) // 32) * 4 * size)
+            header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
+            images.append(header + xor + mask)
+        entries.append((size % 256, len(images[-1])))  # 0 stands for 256
     offset = 6 + 16 * len(pictures)
     out = struct.pack("<HHH", 0, 1, len(pictures))
     for size, length in entries:
-        out += struct.pack("<BBBBHHII", size, size, 16, 0, 1, 4, length, offset)
+        out += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, length, offset)
         offset += length
     return out + b"".join(images)
 
@@ -140,7 +157,7 @@ def main(folder):
     with open(os.path.join(folder, "novenar.svg"), "w") as f:
         f.write(svg())
     with open(os.path.join(folder, "novenar.ico"), "wb") as f:
-        f.write(ico([draw(32), draw(16)]))
+        f.write(ico([draw(size) for size in ICO_SIZES]))
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots under Xvfb: the window in a game, the hint mode's digit menu
 # open over the board, the open dialog and the progress of a long read; with --windows,
-# Novenar.exe under Wine on Qt's windows platform, with the About box instead of the files.
+# Novenar.exe under Wine on Qt's windows platform, with the About box and Wine's own open dialog.
 # Drives the program with the mouse and the keyboard, as a person would.
 #   tools/screenshots.sh [path/to/Novenar]                 (default: build/release/Novenar)
 #   tools/screenshots.sh --windows [path/to/Novenar.exe]   (default: build/windows/Novenar.exe)
@@ -18,7 +18,11 @@ docs=$PWD/docs
 # A folder of puzzles to start in, so the open dialog shows what a player's would.
 scratch=$(mktemp -d)
 home=$scratch/игрок
-mkdir -p "$home/Головоломки/Лёгкие" "$home/Головоломки/Трудные"
+mkdir -p "$home/Головоломки/Лёгкие" "$home/Головоломки/Трудные" "$home/.config" \
+    "$home/Рабочий стол" "$home/Документы" "$home/Загрузки"
+# The usual folders under their Russian names, as xdg-user-dirs names them.
+printf 'XDG_DESKTOP_DIR="$HOME/Рабочий стол"\nXDG_DOCUMENTS_DIR="$HOME/Документы"\nXDG_DOWNLOAD_DIR="$HOME/Загрузки"\n' \
+    >"$home/.config/user-dirs.dirs"
 printf '530070000\r\n600195000\r\n098000060\r\n800060003\r\n400803001\r\n700020006\r\n060000280\r\n000419005\r\n000080079\r\n' \
     >"$home/Головоломки/первая.txt"
 printf 123456789 >"$home/Головоломки/long-line.txt"
@@ -37,13 +41,15 @@ if [ "${1:-}" = --windows ]; then
     cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f >/dev/null 2>&1
-    wine "$program" </dev/null >/dev/null 2>&1 &
+    # Started among the puzzles, where its dialogs open, in a UTF-8 locale, without which Wine
+    # cannot name that folder. Wine's own dialog speaks Wine's language, English here.
+    (cd "$home/Головоломки" && LC_ALL=C.UTF-8 exec wine "$program" </dev/null >/dev/null 2>&1) &
     pid=$!
     trap 'kill $pid 2>/dev/null || true; wineserver --kill 2>/dev/null || true; rm -rf "$WINEPREFIX" "$scratch"' EXIT
     # In Windows' look the client area starts at 222, 140, below the caption, and the board
     # 20 pixels lower, below the menu bar.
     BOARD_X=$((222 + 32)) BOARD_Y=$((140 + 20 + 16))
-    MODE_MENU=(288 149) EDITOR=173 HINT=196 ABOUT=(355 149)
+    MODE_MENU=(288 149) EDITOR=173 HINT=196 ABOUT=(355 149) FILE_MENU=(242 149) OPEN=196
     ITEM_TOP=15 ITEM_STEP=22 CROP=400x420+208+108
 else
     program=$(realpath "${1:-build/release/Novenar}")
@@ -56,7 +62,7 @@ else
     MODE_MENU=(296 126) EDITOR=146 HINT=168 ABOUT=()
     ITEM_TOP=10 ITEM_STEP=22 CROP=380x420+212+108
 fi
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Novenar 0\.1$' | head -n 1)
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Novenar [0-9.]+$' | head -n 1)
 sleep 1
 
 cell_x() { echo $((BOARD_X + 98 * ($1 / 3) + 1 + 32 * ($1 % 3) + 16)); }
@@ -107,7 +113,19 @@ if [ ${#ABOUT[@]} -gt 0 ]; then
     sleep 0.5
     import -window "$box" "${out}message.png"
     shots+=("${out}message.png")
+    timeout 10 xdotool windowfocus --sync "$box"
     xdotool key Return
+    # File > Open: Wine's own Explorer-style dialog.
+    sleep 0.3
+    timeout 10 xdotool windowfocus --sync "$window"
+    click "${FILE_MENU[@]}"
+    sleep 0.5
+    click $((FILE_MENU[0] + 20)) "$OPEN"
+    dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^Открыть$' | head -n 1)
+    sleep 1
+    import -window "$dialog" "${out}open-dialog.png"
+    shots+=("${out}open-dialog.png")
+    xdotool key Escape
 else
     # File > Open: the dialog, in Russian like the window, in the folder the program started in;
     # then a 64 GiB file, whose read shows its progress.

@@ -1,6 +1,8 @@
 // A file dialog whose window exists only while it runs.
 #include "FileDialog.h"
 
+#include "FileDialogLook.h"
+
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QLineEdit>
@@ -93,10 +95,10 @@ QString TFileDialog::Execute(QWidget* parent)
     dialog.setFileMode(QFileDialog::AnyFile);  // a name that does not exist is the command's to report
     dialog.setDefaultSuffix(DefaultExt);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !ConfirmOverwrite);
-    // Qt's own dialog everywhere, Windows too: the one the tests answer, with one set of rules
-    // for the default extension and for overwriting.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setProxyModel(new TFileListModel(&dialog));
+    if (UseQtsOwnDialog(dialog)) {
+        dialog.setProxyModel(new TFileListModel(&dialog));
+        FurnishQtsOwnDialog(dialog);
+    }
     dialog.setHistory(History);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     History = dialog.history();

@@ -37,7 +37,7 @@ constexpr int ClientHeight = BoardTop + 3 * BoxSize;   // 310
 
 const QString AboutText = QStringLiteral(
     "Novenar\n"
-    "версия 0.1 (18.02.2009)\n"
+    "версия " NOVENAR_VERSION " (" NOVENAR_RELEASED ")\n"
     "Автор: проект Novenar\n"
     "email: novenar@example.org\n"
     "jabber: novenar@example.org");
@@ -54,7 +54,7 @@ QAction* AddItem(QMenu* menu, const char* name, const QString& caption)
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Novenar 0.1"));
+    setWindowTitle(QStringLiteral("Novenar " NOVENAR_VERSION));
     InitResources();
     QIcon icon;
     icon.addFile(QStringLiteral(":/novenar/icon-16.png"));

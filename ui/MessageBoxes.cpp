@@ -3,8 +3,10 @@
 
 #include "AppTitle.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStyle>
 
 namespace novenar::ui {
 
@@ -24,9 +26,26 @@ protected:
     }
 };
 
+// Makes the box wide enough for its caption, set bold as most title bars set it, beside a window
+// manager's icon and three buttons, each about as wide as a title bar is high: Qt leaves room
+// for one button only, and a short message's caption was cut to nothing.
+void MakeRoomForTheCaption(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int button = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    const int width = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 4 * button;
+    // No height, in the first row, so that only a narrow box changes, and only in width.
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Ignored), 0, 0, 1, grid->columnCount());
+}
+
 void Show(QWidget* parent, QMessageBox::Icon icon, const QString& text)
 {
     TCentredMessageBox box(icon, ApplicationTitle(), text, QMessageBox::Ok, parent);
+    MakeRoomForTheCaption(box);
     box.setTextFormat(Qt::PlainText);
     box.setEscapeButton(QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);

@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QScreen>
+#include <QStyle>
 
 namespace novenar::testing {
 namespace {
@@ -178,6 +179,42 @@ TEST_F(CommandsTest, ErrorsAreReportedWithAStopIconAndAFullStop)
     EXPECT_EQ(Answers.Messages[1].Text, "No such file.");
     EXPECT_EQ(Answers.Messages[0].Icon, QMessageBox::Critical);
     EXPECT_EQ(Answers.Messages[0].Title, ui::ApplicationTitle());
+}
+
+// A window manager puts an icon and three buttons beside a caption, each about as wide as its title
+// bar is high, and sets the caption bold. Only a box too narrow for that grows, and only in width.
+TEST_F(CommandsTest, MessageBoxesAreWideEnoughForTheirCaption)
+{
+    const struct {
+        const char* Text;
+        bool Narrow;
+    } cases[] = {
+        {"Wrong file!", true},
+        {"Нет места на устройстве: файл не сохранён, прежний остался как был.", false},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.Text);
+        QMessageBox plain(QMessageBox::NoIcon, ui::ApplicationTitle(), text, QMessageBox::Ok, Form.get());
+        plain.setTextFormat(Qt::PlainText);
+        plain.show();
+        const QSize qts = plain.frameGeometry().size();
+        plain.hide();
+        QFont bold = plain.font();
+        bold.setBold(true);
+        const int captionRoom = QFontMetrics(bold).horizontalAdvance(plain.windowTitle()) +
+                                4 * plain.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &plain);
+        ASSERT_EQ(qts.width() < captionRoom, c.Narrow) << c.Text;
+
+        Answers.CloseMessage();
+        ui::ShowMessage(Form.get(), text);
+        ASSERT_FALSE(Answers.Messages.empty());
+        const QSize seen = Answers.Messages.back().Geometry.size();
+        EXPECT_GE(seen.width(), captionRoom) << c.Text;
+        EXPECT_EQ(seen.height(), qts.height()) << c.Text;
+        if (!c.Narrow) {
+            EXPECT_EQ(seen.width(), qts.width()) << c.Text;
+        }
+    }
 }
 
 TEST(ApplicationTitleTest, ComesFromTheExecutablesName)
