@@ -16,6 +16,15 @@
 #include <cstdio>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The fault library is loaded before the sanitizer's runtime, which by default insists on
+// coming first.
+extern "C" const char* __asan_default_options()
+{
+    return "verify_asan_link_order=0";
+}
+#endif
+
 namespace novenar::testing {
 namespace {
 
