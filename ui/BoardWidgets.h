@@ -1,10 +1,14 @@
-// The Qt side of the board's views: a cell button and the digit pop-up.
+// The Qt side of the board's views: a cell button, the board that holds the boxes, the digit pop-up.
 #pragma once
 
 #include "board/Views.h"
 
 #include <QMenu>
 #include <QPushButton>
+
+#include <string>
+
+class QFrame;
 
 namespace novenar::ui {
 
@@ -15,11 +19,42 @@ public:
     TCellButton(int tag, QWidget* parent);
 
     int Tag() const;
+    // "Строка 3, столбец 5": which cell this is, for the digit menu to say.
+    QString Place() const;
 
     void SetCaption(const std::string& text) override;
     void SetFontSize(int points) override;
     void SetBold(bool bold) override;
     void SetFontColour(board::Colour colour) override;
+
+private:
+    // Tells assistive technology what the cell shows: its name and description follow the look.
+    void Speak();
+
+    std::string Caption = " ";
+    bool Bold = false;
+    bool Red = false;
+};
+
+// The nine box panels. Screen readers see it as a 9 x 9 table of nine named boxes.
+class TBoard final : public QWidget {
+public:
+    using TCells = TCellButton* [9][9];  // [row][col]
+    using TPanels = QFrame* [3][3];      // [box row][box column]
+
+    // cells and panels are the window's own grids, filled as it builds the board.
+    TBoard(const TCells& cells, const TPanels& panels, QWidget* parent);
+
+    // col and row are 0..8
+    TCellButton* Cell(int col, int row) const { return (*Cells)[row][col]; }
+    // box is 0..8, left to right and top to bottom
+    QFrame* Panel(int box) const { return (*Panels)[box / 3][box % 3]; }
+    // The box a panel shows, or -1 for another widget.
+    int BoxOf(const QWidget* panel) const;
+
+private:
+    const TCells* Cells;
+    const TPanels* Panels;
 };
 
 // The pop-up of ten items: "[  ]" at position 0, then "1" to "9".
