@@ -17,6 +17,8 @@ QAccessibleInterface* Of(QObject* object)
 }
 
 // A cell: a push button whose press opens the digit menu, with its place in the board's table.
+// It holds the focus in a screen reader's eyes while it is the selected cell and the board has
+// the keyboard focus, as the current item of a list does; its widget never takes that focus.
 class TCellAccessible final : public QAccessibleWidget, public QAccessibleTableCellInterface {
 public:
     TCellAccessible(TCellButton* cell, TBoard* board) : QAccessibleWidget(cell, QAccessible::PushButton), Board(board) {}
@@ -25,6 +27,7 @@ public:
     {
         QAccessible::State state = QAccessibleWidget::state();
         state.pressed = Cell()->isDown();
+        state.focused = Board->HasFocus() && Board->SelectedCell() == Cell();
         return state;
     }
 

@@ -1,7 +1,12 @@
 // Cell buttons, the board and the digit pop-up, showing what the board tells them.
 #include "BoardWidgets.h"
 
+#include "board/BoardState.h"
+
+#include <QAccessible>
+#include <QEvent>
 #include <QFrame>
+#include <QScopedValueRollback>
 
 #include <utility>
 
@@ -12,6 +17,8 @@ TCellButton::TCellButton(int tag, QWidget* parent) : QPushButton(parent)
     setProperty("tag", tag);
     setFocusPolicy(Qt::NoFocus);
     setAutoDefault(false);
+    // Connected before the window's own handler, so that the window sees where the click came from.
+    connect(this, &QAbstractButton::clicked, this, [this] { ByMouse = Releasing; });
     Speak();
 }
 
@@ -55,6 +62,12 @@ void TCellButton::SetFontColour(board::Colour colour)
     p.setColor(QPalette::ButtonText, QColor(colour.Red, colour.Green, colour.Blue));
     setPalette(p);
     Speak();
+}
+
+void TCellButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QScopedValueRollback<bool> releasing(Releasing, true);
+    QPushButton::mouseReleaseEvent(event);
 }
 
 // What a sighted player sees, in words: an empty cell shows no colour or weight, a given is
@@ -101,6 +114,34 @@ int TBoard::BoxOf(const QWidget* panel) const
     return -1;
 }
 
+TCellButton* TBoard::SelectedCell() const
+{
+    return Cell(board::SelCol, board::SelRow);
+}
+
+void TBoard::AnnounceSelectedCell()
+{
+    if (!Focused || !QAccessible::isActive())
+        return;
+    if (TCellButton* cell = SelectedCell()) {
+        QAccessibleEvent event(cell, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+bool TBoard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        Focused = true;
+        // Qt tells of the focus on the holder itself after this, and a pop-up's end or a box's
+        // end brings the focus back: the cell is announced once all that is done.
+        QMetaObject::invokeMethod(this, &TBoard::AnnounceSelectedCell, Qt::QueuedConnection);
+    } else if (event->type() == QEvent::FocusOut) {
+        Focused = false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 TDigitPopup::TDigitPopup(QWidget* parent) : QMenu(parent)
 {
     // Whoever chose the item, the mouse or a screen reader's press (which alone would leave
@@ -111,11 +152,29 @@ TDigitPopup::TDigitPopup(QWidget* parent) : QMenu(parent)
     });
 }
 
-QAction* TDigitPopup::Popup(const QPoint& at)
+QAction* TDigitPopup::Popup(const QPoint& at, bool highlightFirst)
 {
     Chosen = nullptr;
+    const QScopedValueRollback<bool> highlight(HighlightFirst, highlightFirst);
     exec(at);
     return std::exchange(Chosen, nullptr);
+}
+
+void TDigitPopup::showEvent(QShowEvent* event)
+{
+    QMenu::showEvent(event);
+    if (!HighlightFirst)
+        return;
+    // Once shown, so that a screen reader hears the item as part of a menu on the screen.
+    QMetaObject::invokeMethod(this, [this] {
+        if (!isVisible())
+            return;
+        for (QAction* item : actions())
+            if (item->isEnabled()) {
+                setActiveAction(item);
+                return;
+            }
+    }, Qt::QueuedConnection);
 }
 
 int TDigitPopup::PositionOf(QAction* item) const

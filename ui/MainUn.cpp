@@ -148,6 +148,7 @@ void TMainForm::FormCreate()
     // Covers the client area, so that the panels keep their places in it.
     Board = new TBoard(Cells, Panels, client);
     Board->setGeometry(0, 0, ClientWidth, ClientHeight);
+    scroller->installEventFilter(Board);  // the scroll area holds the keyboard focus for the board
 
     for (int I = 0; I < 3; ++I)
         for (int J = 0; J < 3; ++J) {
@@ -269,17 +270,23 @@ void TMainForm::CellClick(TCellButton* sender)
     const int tag = sender->Tag();
     board::SelCol = tag & 0x0F;
     board::SelRow = (tag & 0xF0) >> 4;
-    if (!board::EditMode && board::Givens[board::SelRow][board::SelCol] != 0)
+    if (!board::EditMode && board::Givens[board::SelRow][board::SelCol] != 0) {
+        Board->AnnounceSelectedCell();  // nothing changes, but a screen reader says what stands there
         return;
-    const QPoint pointer = QCursor::pos();
+    }
+    // A press that no mouse made (a screen reader's, voice control's) opens the menu at the cell.
+    const bool byMouse = sender->ClickedByMouse();
+    const QPoint at = byMouse ? QCursor::pos() : sender->mapToGlobal(sender->rect().center());
     board::PrepareDigitMenu(*PopupMenu1);
-    if (QAction* chosen = PopupMenu1->Popup(pointer))
+    PopupMenu1->setAccessibleName(sender->Place());
+    if (QAction* chosen = PopupMenu1->Popup(at, !byMouse))
         MenuClick(chosen);
 }
 
 void TMainForm::MenuClick(QAction* sender)
 {
     board::SetCell(board::SelCol, board::SelRow, PopupMenu1->PositionOf(sender));
+    Board->AnnounceSelectedCell();  // the new content is heard before any verdict
     if (board::FilledCount == 81)
         board::CheckSolution(Messages);
 }
