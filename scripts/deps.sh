@@ -15,3 +15,6 @@ need_packages() {
 
 # What every build needs.
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev qt6-translations-l10n libgl-dev fonts-dejavu-core)
+
+# What the screen reader tests need: a display, a window manager, D-Bus, the AT-SPI buses and client.
+SCREEN_READER_PACKAGES=(xvfb x11-utils openbox dbus-daemon at-spi2-core python3-pyatspi)

@@ -1,10 +1,14 @@
-// The Qt side of the board's views: a cell button and the digit pop-up.
+// The Qt side of the board's views: a cell button, the board that holds the boxes, the digit pop-up.
 #pragma once
 
 #include "board/Views.h"
 
 #include <QMenu>
 #include <QPushButton>
+
+#include <string>
+
+class QFrame;
 
 namespace novenar::ui {
 
@@ -15,11 +19,60 @@ public:
     TCellButton(int tag, QWidget* parent);
 
     int Tag() const;
+    // "Строка 3, столбец 5": which cell this is, for the digit menu to say.
+    QString Place() const;
+    // Whether the last click came from the mouse, rather than a screen reader's press.
+    bool ClickedByMouse() const { return ByMouse; }
 
     void SetCaption(const std::string& text) override;
     void SetFontSize(int points) override;
     void SetBold(bool bold) override;
     void SetFontColour(board::Colour colour) override;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    // Tells assistive technology what the cell shows: its name and description follow the look.
+    void Speak();
+
+    std::string Caption = " ";
+    bool Bold = false;
+    bool Red = false;
+    bool Releasing = false;
+    bool ByMouse = false;
+};
+
+// The nine box panels. Screen readers see it as a 9 x 9 table of nine named boxes, in which
+// the selected cell has the focus whenever the keyboard focus is on the board.
+class TBoard final : public QWidget {
+public:
+    using TCells = TCellButton* [9][9];  // [row][col]
+    using TPanels = QFrame* [3][3];      // [box row][box column]
+
+    // cells and panels are the window's own grids, filled as it builds the board.
+    TBoard(const TCells& cells, const TPanels& panels, QWidget* parent);
+
+    // col and row are 0..8
+    TCellButton* Cell(int col, int row) const { return (*Cells)[row][col]; }
+    // box is 0..8, left to right and top to bottom
+    QFrame* Panel(int box) const { return (*Panels)[box / 3][box % 3]; }
+    // The box a panel shows, or -1 for another widget.
+    int BoxOf(const QWidget* panel) const;
+    TCellButton* SelectedCell() const;
+    bool HasFocus() const { return Focused; }
+    // Tells a screen reader the selected cell has the focus, so that it reads it out; only
+    // while the board has the keyboard focus.
+    void AnnounceSelectedCell();
+
+protected:
+    // Watches the widget that holds the keyboard focus for the board.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    const TCells* Cells;
+    const TPanels* Panels;
+    bool Focused = false;
 };
 
 // The pop-up of ten items: "[  ]" at position 0, then "1" to "9".
@@ -31,12 +84,17 @@ public:
     int PositionOf(QAction* item) const;
 
     // Shows the menu at `at` until an item is chosen or the menu is closed: the item, or null.
-    QAction* Popup(const QPoint& at);
+    // A menu opened without the mouse highlights its first enabled item, as the keyboard would.
+    QAction* Popup(const QPoint& at, bool highlightFirst);
 
     void SetItemEnabled(int position, bool enabled) override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QAction* Chosen = nullptr;
+    bool HighlightFirst = false;
 };
 
 }  // namespace novenar::ui

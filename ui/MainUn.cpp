@@ -1,6 +1,7 @@
 // TMainForm: layout, modes and the commands of the cells and the menus.
 #include "MainUn.h"
 
+#include "Accessible.h"
 #include "board/BoardState.h"
 #include "board/Cells.h"
 #include "board/DigitMenu.h"
@@ -54,6 +55,7 @@ QAction* AddItem(QMenu* menu, const char* name, const QString& caption)
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
+    InstallAccessibility();
     setWindowTitle(QStringLiteral("Novenar " NOVENAR_VERSION));
     InitResources();
     QIcon icon;
@@ -143,13 +145,21 @@ void TMainForm::FormCreate()
     EditLbl->move(48, 0);
     EditLbl->adjustSize();
 
+    // Covers the client area, so that the panels keep their places in it.
+    Board = new TBoard(Cells, Panels, client);
+    Board->setGeometry(0, 0, ClientWidth, ClientHeight);
+    scroller->installEventFilter(Board);  // the scroll area holds the keyboard focus for the board
+
     for (int I = 0; I < 3; ++I)
         for (int J = 0; J < 3; ++J) {
-            auto* panel = new QFrame(client);
+            auto* panel = new QFrame(Board);
+            Panels[I][J] = panel;
             panel->setFrameStyle(QFrame::Box | QFrame::Plain);
             panel->setLineWidth(1);
             panel->setGeometry(BoardLeft + BoxSize * J, BoardTop + BoxSize * I, BoxSize, BoxSize);
-            Panels[I][J] = panel;
+            panel->setAccessibleName(QStringLiteral("Квадрат %1").arg(3 * I + J + 1));
+            panel->setAccessibleDescription(
+                QStringLiteral("Строки %1–%2, столбцы %3–%4").arg(3 * I + 1).arg(3 * I + 3).arg(3 * J + 1).arg(3 * J + 3));
             // The buttons sit in the panel's client area, inside its border.
             auto* inside = new QWidget(panel);
             inside->setGeometry(panel->contentsRect());
@@ -267,17 +277,23 @@ void TMainForm::CellClick(TCellButton* sender)
     const int tag = sender->Tag();
     board::SelCol = tag & 0x0F;
     board::SelRow = (tag & 0xF0) >> 4;
-    if (!board::EditMode && board::Givens[board::SelRow][board::SelCol] != 0)
+    if (!board::EditMode && board::Givens[board::SelRow][board::SelCol] != 0) {
+        Board->AnnounceSelectedCell();  // nothing changes, but a screen reader says what stands there
         return;
-    const QPoint pointer = QCursor::pos();
+    }
+    // A press that no mouse made (a screen reader's, voice control's) opens the menu at the cell.
+    const bool byMouse = sender->ClickedByMouse();
+    const QPoint at = byMouse ? QCursor::pos() : sender->mapToGlobal(sender->rect().center());
     board::PrepareDigitMenu(*PopupMenu1);
-    if (QAction* chosen = PopupMenu1->Popup(pointer))
+    PopupMenu1->setAccessibleName(sender->Place());
+    if (QAction* chosen = PopupMenu1->Popup(at, !byMouse))
         MenuClick(chosen);
 }
 
 void TMainForm::MenuClick(QAction* sender)
 {
     board::SetCell(board::SelCol, board::SelRow, PopupMenu1->PositionOf(sender));
+    Board->AnnounceSelectedCell();  // the new content is heard before any verdict
     if (board::FilledCount == 81)
         board::CheckSolution(Messages);
 }

@@ -59,6 +59,7 @@ public:
     QAction* Empty1 = nullptr;
     QAction* DigitItems[10] = {};  // Empty1, N11 ... N91
 
+    TBoard* Board = nullptr;
     QFrame* Panels[3][3] = {};
     TCellButton* Cells[9][9] = {};  // [row][col]
 

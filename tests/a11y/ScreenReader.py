@@ -1,0 +1,295 @@
+"""A private desktop for Novenar and a screen reader's view of it, through AT-SPI.
+
+Xvfb with a window manager, a D-Bus session of its own and the accessibility bus, all started
+here and stopped with every process they started. The program is found, read and driven only
+through the AT-SPI client (pyatspi), as a screen reader such as Orca does.
+"""
+
+import ctypes
+import fcntl
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+pyatspi = None  # loaded once the session's buses exist: the library connects on first use
+GLib = None
+
+WAIT = 60  # seconds: generous, so that a slow machine or a sanitizer build fails nothing
+PR_SET_CHILD_SUBREAPER = 36
+LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+
+class Desktop:
+    """Xvfb, openbox, a D-Bus session and the AT-SPI bus, each in a process group of its own."""
+
+    def __init__(self):
+        # Orphans of the buses (the registry, the accessibility bus) come back to this process,
+        # which reaps them, so nothing is left running.
+        ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+        self.home = tempfile.mkdtemp(prefix="novenar-a11y-")
+        os.chmod(self.home, 0o700)
+        self.groups = []
+        env = os.environ
+        for name in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
+        env.update(HOME=self.home, XDG_RUNTIME_DIR=self.home, XDG_CONFIG_HOME=self.home,
+                   XDG_CACHE_HOME=self.home, XDG_DATA_HOME=self.home, GSETTINGS_BACKEND="memory",
+                   QT_QPA_PLATFORM="xcb")
+        try:
+            self._start()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _start(self):
+        env = os.environ
+        # Servers started at once with -displayfd can pick the same display, and the loser dies
+        # after telling its number: the suites start theirs one at a time, under a lock on this file.
+        with open(__file__) as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            read, write = os.pipe()
+            self._spawn(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                        pass_fds=[write])
+            os.close(write)
+            with os.fdopen(read) as display:
+                env["DISPLAY"] = ":" + display.readline().strip()
+            # The window manager sometimes cannot open a display that has only just told its
+            # number, though clients that come a moment later can: it is started until it runs.
+            # A window mapped before it runs is never activated.
+            manager = None
+
+            def window_manager_runs():
+                nonlocal manager
+                if manager is None or manager.poll() is not None:
+                    manager = self._spawn(["openbox", "--sm-disable"])
+                return _window_manager_runs()
+
+            wait_for(window_manager_runs, "the window manager")
+        bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1",
+                           "--address=unix:dir=" + self.home], stdout=subprocess.PIPE)
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
+        self._spawn([LAUNCHER, "--launch-immediately"])
+
+        global pyatspi, GLib
+        from gi.repository import Gio, GLib as glib
+        import pyatspi as client
+        pyatspi, GLib = client, glib
+
+        # What a screen reader does as it starts: tell applications to expose themselves.
+        session = Gio.DBusConnection.new_for_address_sync(
+            env["DBUS_SESSION_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+        wait_for(lambda: _has_owner(session, "org.a11y.Bus"), "the accessibility bus")
+        session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                          GLib.Variant("(ssv)", ("org.a11y.Status", "ScreenReaderEnabled", GLib.Variant("b", True))),
+                          None, Gio.DBusCallFlags.NONE, -1, None)
+        session.close_sync(None)
+
+    def _spawn(self, command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **options):
+        process = subprocess.Popen(command, start_new_session=True, stdin=subprocess.DEVNULL,
+                                   stdout=stdout, stderr=stderr, **options)
+        self.groups.append(process)
+        return process
+
+    def stop(self):
+        for process in reversed(self.groups):
+            if process.poll() is None:  # once reaped, its number may be another's
+                os.killpg(process.pid, signal.SIGTERM)
+                process.wait()
+            if process.stdout:
+                process.stdout.close()
+        # The accessibility bus and the registry run in the launcher's group; once orphaned
+        # they come here to be reaped.
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            try:
+                if os.waitpid(-1, os.WNOHANG) == (0, 0):
+                    time.sleep(0.05)
+            except ChildProcessError:
+                break
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+def _window_manager_runs():
+    check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], stdin=subprocess.DEVNULL,
+                           capture_output=True, text=True)
+    return "window id" in check.stdout
+
+
+def _has_owner(session, name):
+    from gi.repository import Gio
+    reply = session.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                              "NameHasOwner", GLib.Variant("(s)", (name,)), None, Gio.DBusCallFlags.NONE, -1, None)
+    return reply.unpack()[0]
+
+
+def pump():
+    """Lets the client take in the events that have arrived."""
+    context = GLib.MainContext.default()
+    while context.iteration(False):
+        pass
+
+
+def wait_for(condition, what, timeout=WAIT):
+    """Waits until condition() is true, taking in events meanwhile; fails after `timeout` seconds.
+    An object that vanishes while the condition looks at it (a closing window) counts as not yet."""
+    deadline = time.monotonic() + timeout
+    error = None
+    while True:
+        if GLib:
+            pump()
+        try:
+            value = condition()
+        except Exception as vanished:  # GLib.Error, raised by the client library
+            if GLib is None or not isinstance(vanished, GLib.Error):
+                raise
+            value, error = None, vanished
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("waited %d s in vain for %s%s" % (timeout, what, "; last: %s" % error if error else ""))
+        time.sleep(0.02)
+
+
+class Ear:
+    """The events a screen reader follows, as they arrive."""
+
+    TYPES = ("focus:", "object:state-changed:focused", "object:state-changed:showing",
+             "object:property-change:accessible-name", "object:property-change:accessible-description",
+             "window:activate")
+
+    def __init__(self):
+        self.heard = []
+        pyatspi.Registry.registerEventListener(self._hear, *self.TYPES)
+
+    def close(self):
+        pyatspi.Registry.deregisterEventListener(self._hear, *self.TYPES)
+
+    def _hear(self, event):
+        self.heard.append((event.type, event.source, event.detail1))
+
+    def clear(self):
+        pump()
+        self.heard.clear()
+
+    def index(self, kind, source, detail1=None):
+        """The position of the first event of this kind from this source, or None."""
+        for i, (type_, from_, detail) in enumerate(self.heard):
+            if type_.startswith(kind) and from_ == source and (detail1 is None or detail == detail1):
+                return i
+        return None
+
+    def focused(self):
+        """The last object that was said to take the focus."""
+        for type_, source, detail in reversed(self.heard):
+            if type_.startswith("object:state-changed:focused") and detail == 1:
+                return source
+        return None
+
+
+class Novenar:
+    """The program, started on the desktop and driven through its accessible objects alone."""
+
+    def __init__(self, executable):
+        self.process = subprocess.Popen([executable], stdin=subprocess.DEVNULL)
+        self.app = wait_for(self._find, "Novenar on the accessibility bus")
+        self.frame = wait_for(lambda: self._child(self.app, "frame", "Novenar 0.1"), "the main window")
+        wait_for(lambda: self.frame.getState().contains(pyatspi.STATE_ACTIVE), "the window manager to activate the window")
+
+    @property
+    def board(self):
+        return find(self.frame, lambda o: o.getRoleName() == "table")
+
+    def _find(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is not None and app.get_process_id() == self.process.pid and app.childCount:
+                return app
+        return None
+
+    @staticmethod
+    def _child(parent, role, name=None):
+        for child in parent:
+            if child is not None and child.getRoleName() == role and (name is None or child.name == name):
+                return child
+        return None
+
+    def cell(self, row, col):
+        """row and col are 0..8, found as a screen reader finds a table's cell."""
+        return self.board.queryTable().getAccessibleAt(row, col)
+
+    def item(self, *path):
+        """A menu bar's item by its captions: ("Файл", "Выход") or ("О программе",)."""
+        node = find(self.frame, lambda o: o.getRoleName() == "menu bar")
+        for caption in path:
+            node = find(node, lambda o: o.getRoleName() == "menu item" and o.name == caption)
+            assert node is not None, "no menu item %r" % caption
+        return node
+
+    def digit_menu(self):
+        """The digit menu while it is shown, among the window's children."""
+        menu = self._child(self.frame, "popup menu")
+        return menu if menu is not None and menu.getState().contains(pyatspi.STATE_SHOWING) else None
+
+    def box(self):
+        """A message box of the program while it is shown."""
+        for window in self.app:
+            if window is not None and window.getRoleName() in ("alert", "dialog") and \
+                    window.getState().contains(pyatspi.STATE_SHOWING):
+                return window
+        return None
+
+    def quit(self):
+        """File > Exit through the client; the program must end cleanly."""
+        if self.process.poll() is None:
+            press(self.item("Файл", "Выход"))
+            try:
+                self.process.wait(WAIT)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+                raise AssertionError("Novenar did not end after File > Exit")
+        return self.process.returncode
+
+
+def find(root, predicate):
+    """The first object under root, depth first, for which predicate holds."""
+    for child in root:
+        if child is None:
+            continue
+        if predicate(child):
+            return child
+        found = find(child, predicate)
+        if found is not None:
+            return found
+    return None
+
+
+def walk(root):
+    yield root
+    for child in root:
+        if child is not None:
+            yield from walk(child)
+
+
+def press(obj):
+    """The "Press" action, as a screen reader or voice control invokes it."""
+    action = obj.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) == "Press":
+            action.doAction(i)
+            return
+    raise AssertionError("%s %r has no Press action" % (obj.getRoleName(), obj.name))
+
+
+def states(obj):
+    return {pyatspi.stateToString(state) for state in obj.getState().getStates()}
+
+
+def extents(obj):
+    box = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return box.x, box.y, box.width, box.height

@@ -1,0 +1,350 @@
+"""Novenar as a blind player meets it: the real window read and driven through AT-SPI alone.
+
+Run as: ScreenReaderTest.py [Suite] with NOVENAR naming the executable. Each suite starts its
+own desktop (see ScreenReader.py), and each test a fresh program, which it ends by File > Exit.
+"""
+
+import os
+import sys
+import tempfile
+import time
+import unittest
+import warnings
+
+import ScreenReader as sr
+from ScreenReader import extents, find, press, states, wait_for, walk
+
+EXECUTABLE = os.environ.get("NOVENAR", "")
+desktop = None
+
+
+def setUpModule():
+    global desktop
+    if not os.access(EXECUTABLE, os.X_OK):
+        raise RuntimeError("NOVENAR must name the Novenar executable, not %r" % EXECUTABLE)
+    desktop = sr.Desktop()
+
+
+def tearDownModule():
+    if desktop:
+        desktop.stop()
+
+
+def parse(name):
+    """(row, col, digit, wrong) from a cell's name: rows and columns 1..9, digit 0 when empty."""
+    place, content = name.split(": ")
+    row, col = (int(part.split()[1]) for part in place.split(", "))
+    digit, _, mark = content.partition(", ")
+    return row, col, 0 if digit == "пусто" else int(digit), mark == "ошибка"
+
+
+class Session(unittest.TestCase):
+    def setUp(self):
+        self.ear = sr.Ear()
+        self.novenar = sr.Novenar(EXECUTABLE)
+
+    def tearDown(self):
+        try:
+            if self.novenar.digit_menu() is not None:  # a failed test may leave it up
+                sr.pyatspi.Registry.generateKeyboardEvent(0xff1b, None, sr.pyatspi.KEY_SYM)  # Escape
+                wait_for(lambda: self.novenar.digit_menu() is None, "the digit menu to close")
+            box = self.novenar.box()
+            if box is not None:  # a failed test may leave one up, and Exit waits for no box
+                press(find(box, lambda o: o.getRoleName() == "push button"))
+                wait_for(lambda: self.novenar.box() is None, "the box to close")
+            self.assertEqual(self.novenar.quit(), 0, "Novenar's exit status")
+        finally:
+            self.ear.close()
+
+    def cell(self, row, col):
+        return self.novenar.cell(row, col)
+
+    def open_menu(self, cell):
+        """Presses a cell and waits for its digit menu."""
+        wait_for(lambda: self.novenar.digit_menu() is None, "the previous digit menu to close")
+        press(cell)
+        return wait_for(self.novenar.digit_menu, "the digit menu of %r" % cell.name)
+
+    def choose(self, cell, position):
+        """Presses a cell, then the menu's item at `position` (0 is "[  ]"); returns the digits
+        the menu offered, as "0123456789" with '.' for a disabled item."""
+        menu = self.open_menu(cell)
+        offered = "".join(str(i) if menu[i].getState().contains(sr.pyatspi.STATE_ENABLED) else "."
+                          for i in range(menu.childCount))
+        press(menu[position])
+        wait_for(lambda: self.novenar.digit_menu() is None, "the digit menu to close after a press")
+        return offered
+
+    def mode(self, caption):
+        press(self.novenar.item("Режим", caption))
+        label = find(self.novenar.frame, lambda o: o.getRoleName() == "label")
+        wait_for(lambda: label.name == caption, "the mode %r" % caption)
+
+    def verdict(self):
+        """Waits for the message box, reads its text, closes it with OK; returns the text."""
+        box = wait_for(self.novenar.box, "the verdict")
+        text = find(box, lambda o: o.getRoleName() == "label" and o.name).name
+        ok = find(box, lambda o: o.getRoleName() == "push button")
+        wait_for(lambda: self.ear.index("object:state-changed:focused", ok, 1) is not None,
+                 "the focus on the box's button, where a screen reader reads the box")
+        self.verdict_heard = self.ear.index("object:state-changed:focused", ok, 1)
+        press(ok)
+        wait_for(lambda: self.novenar.box() is None, "the box to close")
+        return text
+
+
+class TreeTest(Session):
+    def test_board_is_a_table_of_nine_named_boxes_of_cells(self):
+        board = self.novenar.board
+        self.assertEqual(board.name, "Поле")
+        table = board.queryTable()
+        self.assertEqual((table.nRows, table.nColumns), (9, 9))
+        self.assertEqual(board.childCount, 9)
+        for index, box in enumerate(board):
+            top, left = index // 3 * 3, index % 3 * 3
+            self.assertEqual((box.getRoleName(), box.name), ("panel", "Квадрат %d" % (index + 1)))
+            self.assertEqual(box.description, "Строки %d–%d, столбцы %d–%d" % (top + 1, top + 3, left + 1, left + 3))
+            self.assertEqual(box.childCount, 9)
+            for i, cell in enumerate(box):
+                row, col = top + i // 3, left + i % 3
+                self.assertEqual(cell.getRoleName(), "push button")
+                self.assertEqual(cell.name, "Строка %d, столбец %d: пусто" % (row + 1, col + 1))
+                self.assertEqual(cell.description, "Квадрат %d. Пустая клетка." % (index + 1))
+                self.assertEqual(cell.parent, box)
+                self.assertEqual(table.getAccessibleAt(row, col), cell, "the table finds the cell by row and column")
+                # The cells never take the keyboard focus: a screen reader is told so.
+                self.assertNotIn("focusable", states(cell))
+
+    def test_no_cell_or_item_has_a_shortcut(self):
+        for obj in walk(self.novenar.frame):
+            if obj.getRoleName() in ("push button", "menu item"):
+                action = obj.queryAction()
+                for i in range(action.nActions):
+                    self.assertEqual(action.getKeyBinding(i), "", "%s %r" % (obj.getRoleName(), obj.name))
+
+    def test_the_selected_cell_has_the_focus_while_the_board_has_it(self):
+        first = self.cell(0, 0)
+        wait_for(lambda: self.ear.focused() == first, "the first cell to be announced as the window shows")
+        self.assertIn("focused", states(first))
+        self.assertNotIn("focused", states(self.cell(0, 1)))
+
+
+class CellsTest(Session):
+    """A given, a player's digit, an empty cell, a red cell and an emptied red cell."""
+
+    PUZZLE = ["034078912", "672195348", "198342567", "859761423", "426803791",
+              "713924856", "961537284", "287419635", "345286179"]
+
+    def open_puzzle(self):
+        folder = tempfile.mkdtemp(prefix="novenar-puzzle-")
+        path = os.path.join(folder, "puzzle.txt")
+        with open(path, "w", newline="") as file:
+            file.write("".join(line + "\r\n" for line in self.PUZZLE))
+        # File > Open through the client: the press returns, and the dialog runs as for a click.
+        press(self.novenar.item("Файл", "Открыть..."))
+        dialog = wait_for(lambda: next((w for w in self.novenar.app if w is not None and w.getRoleName() == "dialog"
+                                        and "showing" in states(w)), None), "the open dialog")
+        entry = wait_for(lambda: find(dialog, lambda o: o.getRoleName() == "text" and "editable" in states(o)),
+                         "the file name field")
+        entry.queryEditableText().setTextContents(path)
+        button = find(dialog, lambda o: o.getRoleName() == "push button" and o.name.replace("&", "") == "Открыть")
+        press(button)
+        label = find(self.novenar.frame, lambda o: o.getRoleName() == "label")
+        wait_for(lambda: label.name == "Игра", "the puzzle to load")
+        os.remove(path)
+        os.rmdir(folder)
+
+    def expect(self, case, row, col, name, description):
+        with self.subTest(case):
+            cell = self.cell(row, col)
+            self.assertEqual(cell.getRoleName(), "push button")
+            self.assertEqual(cell.name, name)
+            self.assertEqual(cell.description, description)
+
+    def test_what_a_cell_tells(self):
+        self.open_puzzle()
+        self.expect("given", 0, 1, "Строка 1, столбец 2: 3", "Квадрат 1. Исходная цифра.")
+        # In a game a given opens no menu; the press is answered by reading the cell.
+        given = self.cell(0, 1)
+        self.ear.clear()
+        press(given)
+        wait_for(lambda: self.ear.index("object:state-changed:focused", given, 1) is not None, "the given to be read")
+        self.assertIsNone(self.novenar.digit_menu())
+        self.expect("empty", 4, 4, "Строка 5, столбец 5: пусто", "Квадрат 5. Пустая клетка.")
+        self.choose(self.cell(4, 4), 5)
+        self.expect("player's", 4, 4, "Строка 5, столбец 5: 5", "Квадрат 5. Ваша цифра.")
+
+        # 6 and 5 swapped in row 1: columns 1 and 4 and boxes 1 and 2 are wrong.
+        self.choose(self.cell(0, 0), 6)
+        self.ear.clear()
+        self.choose(self.cell(0, 3), 5)
+        self.assertEqual(self.verdict(), "Головоломка не решена")
+        wrong = "Квадрат %d. Ваша цифра; её строка, столбец или квадрат решены неверно."
+        self.expect("red", 0, 0, "Строка 1, столбец 1: 6, ошибка", wrong % 1)
+        self.expect("red", 0, 3, "Строка 1, столбец 4: 5, ошибка", wrong % 2)
+        self.expect("black beside red", 4, 4, "Строка 5, столбец 5: 5", "Квадрат 5. Ваша цифра.")
+        for row, col in (0, 0), (0, 3):
+            for change in ("accessible-name", "accessible-description"):
+                self.assertIsNotNone(self.ear.index("object:property-change:" + change, self.cell(row, col)),
+                                     "no %s event for the red cell %d, %d" % (change, row + 1, col + 1))
+
+        # Emptied, a red cell shows nothing red: it reads empty.
+        self.choose(self.cell(0, 0), 0)
+        self.expect("emptied red", 0, 0, "Строка 1, столбец 1: пусто", "Квадрат 1. Пустая клетка.")
+
+
+class DigitMenuTest(Session):
+    def test_a_press_opens_the_named_menu_at_the_cell_and_a_digit_closes_it(self):
+        sr.pyatspi.Registry.generateMouseEvent(5, 5, "abs")  # the pointer far from the cell
+        cell = self.cell(2, 3)
+        self.ear.clear()
+        menu = self.open_menu(cell)
+        self.assertEqual(menu.name, "Строка 3, столбец 4")
+        x, y, width, height = extents(cell)
+        self.assertEqual(extents(menu)[:2], (x + (width - 1) // 2, y + (height - 1) // 2), "the menu's corner at the cell's centre")
+        first = menu[0]
+        wait_for(lambda: self.ear.focused() == first, "the first item to take the focus, as from the keyboard")
+        self.assertEqual(first.name, "[  ]")
+
+        self.ear.clear()
+        press(menu[7])
+        wait_for(lambda: self.novenar.digit_menu() is None, "the menu to close after a press")
+        wait_for(lambda: self.ear.focused() == cell, "the cell to be announced")
+        self.assertEqual(cell.name, "Строка 3, столбец 4: 7")
+        renamed = self.ear.index("object:property-change:accessible-name", cell)
+        focus = self.ear.index("object:state-changed:focused", cell, 1)
+        self.assertLess(renamed, focus, "the new name comes before the cell is announced")
+        self.assertIn("focused", states(cell))
+
+    def test_a_mouse_click_opens_the_menu_at_the_pointer(self):
+        x, y, _, _ = extents(self.cell(6, 6))
+        sr.pyatspi.Registry.generateMouseEvent(x + 7, y + 21, "b1c")
+        menu = wait_for(self.novenar.digit_menu, "the digit menu after a click")
+        self.assertEqual(extents(menu)[:2], (x + 7, y + 21))
+        self.assertIsNone(self.ear.index("object:state-changed:focused", menu[0], 1), "no item highlighted for the mouse")
+        press(menu[0])
+        wait_for(lambda: self.novenar.digit_menu() is None, "the menu to close")
+
+    def test_a_press_on_another_cell_while_the_menu_is_up_is_dropped(self):
+        target, other = self.cell(0, 0), self.cell(8, 8)
+        menu = self.open_menu(target)
+        press(other)
+        # A press is animated: the button is down until it clicks, 100 ms later.
+        wait_for(lambda: "pressed" not in states(other), "the other cell's press to click")
+        self.assertEqual(self.novenar.digit_menu(), menu)
+        self.assertEqual(menu.name, "Строка 1, столбец 1")
+        press(menu[4])
+        wait_for(lambda: target.name == "Строка 1, столбец 1: 4", "the digit in the first cell")
+        self.assertEqual(other.name, "Строка 9, столбец 9: пусто")
+        self.assertIsNone(self.novenar.digit_menu())
+
+
+class ModalBoxTest(Session):
+    def test_a_press_on_about_returns_within_a_second_while_the_box_is_up(self):
+        about = self.novenar.item("О программе")
+        started = time.monotonic()
+        try:
+            press(about)
+        except sr.GLib.Error as error:
+            self.fail("the press did not return: %s" % error)
+        took = time.monotonic() - started
+        self.assertLess(took, 1.0, "the press returned after %.2f s" % took)
+        box = wait_for(self.novenar.box, "the About box")
+        self.assertEqual(box.getRoleName(), "alert")
+        self.assertTrue(find(box, lambda o: o.getRoleName() == "label" and o.name.startswith("Novenar\n")))
+        press(find(box, lambda o: o.getRoleName() == "push button"))
+        wait_for(lambda: self.novenar.box() is None, "the box to close")
+
+
+# Givens typed in the Editor; played by choosing the smallest digit the hint menu offers,
+# which leads this puzzle into cells where it offers none.
+GIVENS = ["5.4.78.12", "6..1..34.", "19.342.6.", ".597..423", "426853791",
+          ".1...4856", "9.15...84", "2874..635", "34.28.1.9"]
+
+
+def offered_by_rules(grid, row, col, hint):
+    """The digits a menu offers, as the player's own rules say: in the Editor and with hints,
+    only those not in the cell's row, column and box (the cell itself included)."""
+    if not hint:
+        return "0123456789"
+    used = set(grid[row]) | {grid[r][col] for r in range(9)} | \
+        {grid[row // 3 * 3 + i][col // 3 * 3 + j] for i in range(3) for j in range(3)}
+    return "0" + "".join(str(d) if d not in used else "." for d in range(1, 10))
+
+
+def wrong_cells(grid, givens):
+    units = [[(r, c) for c in range(9)] for r in range(9)] + [[(r, c) for r in range(9)] for c in range(9)] + \
+        [[(br + i, bc + j) for i in range(3) for j in range(3)] for br in (0, 3, 6) for bc in (0, 3, 6)]
+    wrong = set()
+    for unit in units:
+        if sorted(grid[r][c] for r, c in unit) != list(range(1, 10)):
+            wrong |= {(r, c) for r, c in unit if not givens[r][c]}
+    return wrong
+
+
+class WholeGameTest(Session):
+    def play(self, grid, row, col, digit, hint):
+        """One move: the menu must offer what the rules say, and the cell must be heard with the digit."""
+        cell = self.cell(row, col)
+        self.ear.clear()
+        offered = self.choose(cell, digit)
+        self.assertEqual(offered, offered_by_rules(grid, row, col, hint), "menu of %d, %d" % (row + 1, col + 1))
+        grid[row][col] = digit
+        wait_for(lambda: self.ear.index("object:state-changed:focused", cell, 1) is not None or self.novenar.box(),
+                 "the cell to be announced after the move")
+        self.assertEqual(parse(cell.name)[:3], (row + 1, col + 1, digit))
+
+    def test_a_blind_player_enters_plays_and_finds_every_wrong_cell(self):
+        givens = [[int(c) if c != "." else 0 for c in line] for line in GIVENS]
+        grid = [[0] * 9 for _ in range(9)]
+        for row in range(9):
+            for col in range(9):
+                if givens[row][col]:
+                    self.play(grid, row, col, givens[row][col], hint=True)  # the Editor offers like hints
+
+        self.mode("Игра (с подсказкой)")
+        stuck = []
+        for row in range(9):
+            for col in range(9):
+                if grid[row][col]:
+                    continue
+                offered = offered_by_rules(grid, row, col, True)
+                choices = [int(d) for d in offered[1:] if d != "."]
+                if choices:
+                    self.play(grid, row, col, choices[0], hint=True)
+                else:  # the menu offers only "[  ]": the player closes it with that and moves on
+                    self.play(grid, row, col, 0, hint=True)
+                    stuck.append((row, col))
+        self.assertTrue(stuck, "the hints alone filled the board: this puzzle no longer tests a wrong verdict")
+
+        self.mode("Игра")
+        for row, col in stuck[:-1]:
+            self.play(grid, row, col, min(set(range(1, 10)) - set(grid[row])), hint=False)
+        row, col = stuck[-1]
+        self.play(grid, row, col, min(set(range(1, 10)) - set(grid[row])), hint=False)
+        expected = wrong_cells(grid, givens)
+        self.assertTrue(expected)
+        self.assertEqual(self.verdict(), "Головоломка не решена")
+        heard = self.ear.index("object:state-changed:focused", self.cell(row, col), 1)
+        self.assertIsNotNone(heard)
+        self.assertLess(heard, self.verdict_heard, "the last digit is heard before the verdict")
+
+        # Back on the board, the player reads every cell for the red marks.
+        wait_for(lambda: self.ear.focused() == self.cell(row, col), "the last cell to be announced after the box")
+        found = set()
+        for r in range(9):
+            for c in range(9):
+                cell = self.cell(r, c)
+                _, _, digit, wrong = parse(cell.name)
+                self.assertEqual(digit, grid[r][c])
+                self.assertEqual(wrong, "неверно" in cell.description)
+                if wrong:
+                    found.add((r, c))
+        self.assertEqual(found, expected)
+
+
+if __name__ == "__main__":
+    # The client library's own deprecation notes are not news.
+    warnings.filterwarnings("ignore", category=DeprecationWarning)
+    warnings.filterwarnings("ignore", category=ImportWarning)
+    unittest.main(verbosity=2, warnings="ignore")
