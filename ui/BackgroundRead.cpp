@@ -44,9 +44,10 @@ struct ReadJob {
 // reaches the window, which cancels the read.
 class TInputDropper final : public QObject {
 public:
-    explicit TInputDropper(QWidget* allowed) : Allowed(allowed) { qApp->installEventFilter(this); }
+    TInputDropper() { qApp->installEventFilter(this); }
     ~TInputDropper() override { qApp->removeEventFilter(this); }
 
+    // Lets the progress dialog, once it shows, take its own input.
     void Allow(QWidget* dialog) { Allowed = dialog; }
 
 protected:
@@ -160,7 +161,7 @@ std::optional<files::Puzzle> TBackgroundRead::Run(QWidget* parent, const QString
 
     const QScopedValueRollback<QEventLoop*> waiting(Waiting, &loop);
     Cancelled = false;
-    TInputDropper dropper(nullptr);
+    TInputDropper dropper;
     std::unique_ptr<QProgressDialog> dialog;
     const QString name = QFileInfo(path).fileName();
     QTimer refresh;

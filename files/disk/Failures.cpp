@@ -44,13 +44,7 @@ QString Words(Reason reason)
     throw IoError(QStringLiteral("%1: «%2» — %3").arg(rule, QFileInfo(path).fileName(), kind).toStdString());
 }
 
-}  // namespace
-
-QString Describe(SystemError error)
-{
-    return Describe(error, ReasonOf(error));
-}
-
+// The words for an error, without the file: the program's own or, for a rarer one, the system's.
 QString Describe(SystemError error, Reason reason)
 {
     const QString words = Words(reason);
@@ -63,14 +57,16 @@ QString Describe(SystemError error, Reason reason)
     return text;
 }
 
+}  // namespace
+
 void FailToOpen(const QString& path, SystemError error)
 {
-    Fail(QStringLiteral("Не удалось открыть"), path, Describe(error));
+    Fail(QStringLiteral("Не удалось открыть"), path, Describe(error, ReasonOf(error)));
 }
 
 void FailToRead(const QString& path, SystemError error)
 {
-    Fail(QStringLiteral("Не удалось прочитать"), path, Describe(error));
+    Fail(QStringLiteral("Не удалось прочитать"), path, Describe(error, ReasonOf(error)));
 }
 
 void FailToSave(const QString& path, SystemError error)

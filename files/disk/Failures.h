@@ -43,8 +43,4 @@ Reason ReasonOf(SystemError error);
 [[noreturn]] void RefuseToOpen(const QString& path, bool folder);
 [[noreturn]] void RefuseToSave(const QString& path, bool folder);
 
-// The words for an error, without the file: the program's own or the system's.
-QString Describe(SystemError error);
-QString Describe(SystemError error, Reason reason);
-
 }  // namespace novenar::files

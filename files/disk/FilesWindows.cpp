@@ -98,9 +98,9 @@ private:
 };
 
 // Opens whatever stands at `path` for a look at it, folders and links' targets included.
-HANDLE OpenToLook(const std::wstring& path, DWORD access)
+HANDLE OpenToLook(const std::wstring& path)
 {
-    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
@@ -192,7 +192,7 @@ void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size)
     std::wstring target = Native(path);
     bool exists = false;
     {
-        OwnedHandle look(OpenToLook(target, 0));
+        OwnedHandle look(OpenToLook(target));
         if (look.Get() == INVALID_HANDLE_VALUE) {
             if (GetLastError() != ERROR_FILE_NOT_FOUND)
                 FailToSave(path, LookUpError(path));

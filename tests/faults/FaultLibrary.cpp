@@ -315,14 +315,8 @@ int open(const char* path, int flags, ...)
     return OpenAt("open", AT_FDCWD, path, flags, mode);
 }
 
-int open64(const char* path, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = ModeOf(flags, arguments);
-    va_end(arguments);
-    return OpenAt("open", AT_FDCWD, path, flags, mode);
-}
+// The large-file names are the same calls on a 64-bit system.
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 int openat(int dirfd, const char* path, int flags, ...)
 {
@@ -333,14 +327,7 @@ int openat(int dirfd, const char* path, int flags, ...)
     return OpenAt("openat", dirfd, path, flags, mode);
 }
 
-int openat64(int dirfd, const char* path, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = ModeOf(flags, arguments);
-    va_end(arguments);
-    return OpenAt("openat", dirfd, path, flags, mode);
-}
+int openat64(int dirfd, const char* path, int flags, ...) __attribute__((alias("openat")));
 
 int close(int fd)
 {
