@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace novenar::files {
 
@@ -34,8 +35,9 @@ private:
 // it, flushed to the disk and checked, and only then renamed over it. A link saves into the
 // file it points to. Where the folder takes no new file but the file may be written, the file
 // is overwritten in place, which alone is not all or nothing. Throws IoError; refuses a FIFO,
-// a device, a socket or a folder without touching it.
-void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size);
+// a device, a socket or a folder without touching it. `goOn` is called before the new file
+// takes a name or the old file's place, and may throw to keep it from doing so.
+void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size, const std::function<void()>& goOn);
 
 // Names the calling thread, for debuggers, `top -H` and the tests' fault library.
 void NameThisThread(const char* name);

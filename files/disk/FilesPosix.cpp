@@ -193,8 +193,10 @@ bool Name(int fd, const Target& target, std::string& name)
 }
 
 // A writable file in a folder that takes no new file: written where it stands.
-void OverwriteInPlace(const Target& target, const char* bytes, std::size_t size, const QString& path)
+void OverwriteInPlace(const Target& target, const char* bytes, std::size_t size, const QString& path,
+                      const std::function<void()>& goOn)
 {
+    goOn();
     Descriptor file(Retry([&] { return openat(target.Folder.Get(), target.Name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC); }));
     if (file.Get() < 0)
         FailToSave(path, LastError());
@@ -248,7 +250,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t capacity)
     return static_cast<std::size_t>(n);
 }
 
-void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size)
+void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size, const std::function<void()>& goOn)
 {
     Target target;
     FindTarget(path, target);
@@ -262,7 +264,7 @@ void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size)
     Descriptor file(MakeTemporary(target, mode, temporary));
     if (file.Get() < 0) {
         if (target.Exists && (errno == EACCES || errno == EPERM))
-            return OverwriteInPlace(target, bytes, size, path);
+            return OverwriteInPlace(target, bytes, size, path, goOn);
         FailToSave(path, LastError());
     }
     const int folder = target.Folder.Get();
@@ -283,12 +285,15 @@ void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size)
     // On the disk before it takes the old file's place, or the save fails and the old file stays.
     if (fsync(file.Get()) != 0)
         FailToSave(path, LastError());
+    // Last word before the new file shows under any name.
+    goOn();
     // An unnamed new file takes its name in one step; one that replaces a file is named
     // beside it first, as a rename alone can replace.
     const bool placed = temporary.empty() && !target.Exists && Link(file.Get(), target, target.Name);
     if (!placed) {
         if (temporary.empty() && !Name(file.Get(), target, temporary))
             FailToSave(path, LastError());
+        goOn();
         if (renameat(folder, temporary.c_str(), folder, target.Name.c_str()) != 0)
             FailToSave(path, LastError());
         temporary.clear();

@@ -140,8 +140,10 @@ void WriteAll(HANDLE file, const char* bytes, std::size_t size, const QString& p
     }
 }
 
-void OverwriteInPlace(const std::wstring& target, const char* bytes, std::size_t size, const QString& path)
+void OverwriteInPlace(const std::wstring& target, const char* bytes, std::size_t size, const QString& path,
+                      const std::function<void()>& goOn)
 {
+    goOn();
     OwnedHandle file(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE)
         FailToSave(path, LastError());
@@ -186,7 +188,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t capacity)
     return n;
 }
 
-void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size)
+void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size, const std::function<void()>& goOn)
 {
     // The file a link points to, and whether one is there at all.
     std::wstring target = Native(path);
@@ -235,7 +237,7 @@ void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size)
     }
     if (file.Get() == INVALID_HANDLE_VALUE) {
         if (exists && GetLastError() == ERROR_ACCESS_DENIED)
-            return OverwriteInPlace(target, bytes, size, path);
+            return OverwriteInPlace(target, bytes, size, path, goOn);
         FailToSave(path, LookUpError(path));
     }
     struct Discard {
@@ -251,6 +253,7 @@ void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size)
     // On the disk before it takes the old file's place, or the save fails and the old file stays.
     if (!FlushFileBuffers(file.Get()) || !file.Close())
         FailToSave(path, LastError());
+    goOn();
     // Write-through: the rename is on the disk too when the call returns.
     if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         FailToSave(path, LastError());

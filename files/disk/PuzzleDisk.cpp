@@ -17,7 +17,7 @@ public:
     std::size_t Read(char* buffer, std::size_t capacity) override
     {
         if (Stop.stop_requested())
-            throw ReadCancelled();
+            throw Cancelled();
         const std::size_t n = File.Read(buffer, capacity);
         Progress.BytesRead.fetch_add(static_cast<std::int64_t>(n), std::memory_order_relaxed);
         return n;
@@ -41,9 +41,12 @@ Puzzle ReadPuzzleFile(const QString& path, ReadProgress& progress, std::stop_tok
     return puzzle;
 }
 
-void WritePuzzleFile(const QString& path, const std::array<char, PuzzleFileSize>& bytes)
+void WritePuzzleFile(const QString& path, const std::array<char, PuzzleFileSize>& bytes, std::stop_token stop)
 {
-    SaveAllOrNothing(path, bytes.data(), bytes.size());
+    SaveAllOrNothing(path, bytes.data(), bytes.size(), [&stop] {
+        if (stop.stop_requested())
+            throw Cancelled();
+    });
 }
 
 }  // namespace novenar::files

@@ -234,7 +234,20 @@ TEST_F(PuzzleDiskTest, ReadCountsItsBytesAndStopsWhenAsked)
 
     std::stop_source stop;
     stop.request_stop();
-    EXPECT_THROW(files::ReadPuzzleFile(PathOf("p.txt"), progress, stop.get_token()), files::ReadCancelled);
+    EXPECT_THROW(files::ReadPuzzleFile(PathOf("p.txt"), progress, stop.get_token()), files::Cancelled);
+}
+
+// A save asked to stop puts nothing in place, over a file or for a new name.
+TEST_F(PuzzleDiskTest, ASaveAskedToStopLeavesTheFolderAsItWas)
+{
+    WriteFile(PathOf("p.txt"), OldPuzzle);
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(files::WritePuzzleFile(PathOf("p.txt"), NewPuzzle(), stop.get_token()), files::Cancelled);
+    EXPECT_THROW(files::WritePuzzleFile(PathOf("new.txt"), NewPuzzle(), stop.get_token()), files::Cancelled);
+    EXPECT_EQ(ReadFile(PathOf("p.txt")), OldPuzzle);
+    EXPECT_EQ(QDir(Folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"p.txt"});
 }
 
 // A limit below the file's 99 bytes fails the write part-way, or at once; the old file stays.
