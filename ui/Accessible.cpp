@@ -1,11 +1,19 @@
 // The board, its boxes and cells, and the window with its digit menu, as screen readers see them.
 #include "Accessible.h"
 
+#include "Announcer.h"
 #include "BoardWidgets.h"
 #include "MainUn.h"
 
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QFrame>
+#include <QKeyEvent>
+#include <QScopedValueRollback>
+#include <QWindow>
+
+#include <memory>
 
 namespace novenar::ui {
 
@@ -22,6 +30,15 @@ QAccessibleInterface* Of(QObject* object)
 class TCellAccessible final : public QAccessibleWidget, public QAccessibleTableCellInterface {
 public:
     TCellAccessible(TCellButton* cell, TBoard* board) : QAccessibleWidget(cell, QAccessible::PushButton), Board(board) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return Cell()->SpokenName();
+        if (t == QAccessible::Description)
+            return Cell()->SpokenDescription();
+        return QAccessibleWidget::text(t);
+    }
 
     QAccessible::State state() const override
     {
@@ -149,35 +166,145 @@ private:
     TBoard* Board() const { return static_cast<TBoard*>(widget()); }
 };
 
-// The window, with the digit menu among its children while it is shown: Qt leaves a pop-up
-// out of every list of children, though the menu names the window as its parent.
+// What the window last said: a notification with no place on the screen.
+class TAnnouncerAccessible final : public QAccessibleObject {
+public:
+    explicit TAnnouncerAccessible(TAnnouncer* announcer) : QAccessibleObject(announcer) {}
+
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? Announcer()->Text() : QString(); }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.invisible = !Announcer()->Shown();
+        state.offscreen = true;
+        return state;
+    }
+    QAccessibleInterface* parent() const override { return Of(Announcer()->parent()); }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+private:
+    TAnnouncer* Announcer() const { return static_cast<TAnnouncer*>(object()); }
+};
+
+// The window, with the digit menu among its children while it is shown (Qt leaves a pop-up
+// out of every list of children, though the menu names the window as its parent), and its
+// last notification once there is one.
 class TFormAccessible final : public QAccessibleWidget {
 public:
     explicit TFormAccessible(TMainForm* form) : QAccessibleWidget(form, QAccessible::Window) {}
 
-    int childCount() const override { return QAccessibleWidget::childCount() + (MenuShown() ? 1 : 0); }
+    int childCount() const override { return static_cast<int>(Extra().size()) + QAccessibleWidget::childCount(); }
     QAccessibleInterface* child(int index) const override
     {
-        if (MenuShown() && index == QAccessibleWidget::childCount())
-            return Of(Form()->PopupMenu1);
+        const int own = QAccessibleWidget::childCount();
+        const QList<QObject*> extra = Extra();
+        if (index >= own && index - own < extra.size())
+            return Of(extra[index - own]);
         return QAccessibleWidget::child(index);
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        if (MenuShown() && child->object() == Form()->PopupMenu1)
-            return QAccessibleWidget::childCount();
-        return QAccessibleWidget::indexOfChild(child);
+        const int at = static_cast<int>(Extra().indexOf(child->object()));
+        return at >= 0 ? QAccessibleWidget::childCount() + at : QAccessibleWidget::indexOfChild(child);
     }
 
 private:
     TMainForm* Form() const { return static_cast<TMainForm*>(widget()); }
-    bool MenuShown() const { return Form()->PopupMenu1 && Form()->PopupMenu1->isVisible(); }
+    QList<QObject*> Extra() const
+    {
+        QList<QObject*> extra;
+        if (Form()->PopupMenu1 && Form()->PopupMenu1->isVisible())
+            extra << Form()->PopupMenu1;
+        if (Form()->Announcer && Form()->Announcer->Shown())
+            extra << Form()->Announcer;
+        return extra;
+    }
+};
+
+// Keys typed at speed under a screen reader. Qt's AT-SPI bridge holds every key back until the
+// reader has seen it, then posts a copy of it to the window that had the focus when it was
+// typed. Two things then went wrong:
+// - The menu bar takes Alt from the key as typed, not from the copy, so Alt ran ahead of the
+//   keys before it: their copies, coming between Alt's press and release, undid it, and with
+//   Alt's own copy it closed the menu bar it had opened. So the menu bar is given Alt only as
+//   a key reaches a widget, in its turn with every other key, with or without a bridge.
+// - A copy sent to a window that has lost the focus since (a menu that closed) was lost; it
+//   goes where the key would go now, to the window with the focus.
+class TKeyOrder final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (Giving)
+            return QObject::eventFilter(watched, event);
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
+            AltDown = false;
+        } else if (type == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt) {
+            event->accept();  // not on to the widget's parents either
+            return true;      // the menu bar's own early look at Alt
+        } else if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (auto* window = qobject_cast<QWindow*>(watched)) {
+                QWindow* focus = QGuiApplication::focusWindow();
+                if (!event->spontaneous() && focus && focus != window) {
+                    const std::unique_ptr<QEvent> copy(event->clone());
+                    QCoreApplication::sendEvent(focus, copy.get());
+                    return true;
+                }
+            } else if (watched == FirstReceiver()) {
+                if (type == QEvent::KeyPress) {
+                    // Alt alone: a copy of the press, unlike the key as typed, has no Alt modifier yet.
+                    AltDown = key->key() == Qt::Key_Alt && (key->modifiers() & ~Qt::AltModifier) == Qt::NoModifier
+                        && !key->isAutoRepeat();
+                } else if (key->key() == Qt::Key_Alt && AltDown) {
+                    AltDown = false;
+                    GiveAlt(static_cast<QWidget*>(watched));
+                    event->accept();
+                    return true;
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // The widget a window hands a key to, before it goes up to the widget's parents.
+    static QObject* FirstReceiver()
+    {
+        if (QWidget* grabber = QWidget::keyboardGrabber())
+            return grabber;
+        if (QWidget* popup = QApplication::activePopupWidget())
+            return popup->focusWidget() ? popup->focusWidget() : popup;
+        return QApplication::focusWidget();
+    }
+
+    // Alt pressed and released with nothing between: the menu bar's own Alt, as Qt gives it.
+    void GiveAlt(QWidget* to)
+    {
+        const QScopedValueRollback<bool> giving(Giving, true);
+        // Qt reads a modifier key's own modifier flipped: this override reads as Alt with Alt held.
+        QKeyEvent arm(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+        QCoreApplication::sendEvent(to, &arm);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QCoreApplication::sendEvent(to, &release);
+    }
+
+    bool AltDown = false;
+    bool Giving = false;
 };
 
 // None of the window's classes declares its own meta-object, so each is asked for by the
 // name of the Qt class it derives from.
 QAccessibleInterface* Factory(const QString& className, QObject* object)
 {
+    if (auto* announcer = dynamic_cast<TAnnouncer*>(object))
+        return new TAnnouncerAccessible(announcer);
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget)
         return nullptr;
@@ -205,6 +332,7 @@ void InstallAccessibility()
 {
     static const bool installed = [] {
         QAccessible::installFactory(Factory);
+        qApp->installEventFilter(new TKeyOrder(qApp));
         return true;
     }();
     (void)installed;

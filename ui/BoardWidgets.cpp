@@ -6,11 +6,58 @@
 #include <QAccessible>
 #include <QEvent>
 #include <QFrame>
+#include <QMouseEvent>
+#include <QProxyStyle>
 #include <QScopedValueRollback>
 
+#include <algorithm>
 #include <utility>
 
 namespace novenar::ui {
+
+namespace {
+
+// A screen reader's click lands a pixel or two from where it first pointed (Orca clicks once
+// more, a pixel to the right, when it cannot tell that its first click arrived): the menu
+// that click opened keeps that much of a border above and left of its items, so that the
+// second click chooses nothing.
+constexpr int CornerClearance = 3;
+
+// The digit menu's look, except that while a screen reader listens the keyboard may also rest
+// on a digit that is withheld, so that the reader says it is there and unavailable rather
+// than skipping it without a word. Choosing it still does nothing.
+class TDigitMenuStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_Menu_AllowActiveAndDisabled && QAccessible::isActive())
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+// Qt's update handler while the cells are quiet, and the one it replaced (none: Qt's platform
+// bridge), to which every other event goes on.
+QAccessible::UpdateHandler Replaced = nullptr;
+int QuietDepth = 0;
+
+void PassAllButCells(QAccessibleEvent* event)
+{
+    if (auto* cell = dynamic_cast<TCellButton*>(event->object());
+        cell && (event->type() == QAccessible::NameChanged || event->type() == QAccessible::DescriptionChanged))
+        return;
+    if (Replaced) {
+        Replaced(event);
+        return;
+    }
+    // Qt's own way to the platform is taken when no handler is installed.
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(PassAllButCells);
+}
+
+}  // namespace
 
 TCellButton::TCellButton(int tag, QWidget* parent) : QPushButton(parent)
 {
@@ -19,7 +66,8 @@ TCellButton::TCellButton(int tag, QWidget* parent) : QPushButton(parent)
     setAutoDefault(false);
     // Connected before the window's own handler, so that the window sees where the click came from.
     connect(this, &QAbstractButton::clicked, this, [this] { ByMouse = Releasing; });
-    Speak();
+    ToldName = SpokenName();
+    ToldDescription = SpokenDescription();
 }
 
 int TCellButton::Tag() const
@@ -32,11 +80,35 @@ QString TCellButton::Place() const
     return QStringLiteral("Строка %1, столбец %2").arg((Tag() >> 4) + 1).arg((Tag() & 0x0F) + 1);
 }
 
+// What a sighted player sees, in words: an empty cell shows no colour or weight, a given is
+// bold, and red marks a player's digit whose row, column or box the last check found wrong.
+QString TCellButton::SpokenName() const
+{
+    const QString digit = QString::fromStdString(Caption).trimmed();
+    if (digit.isEmpty())
+        return QStringLiteral("пусто");
+    return Red && !Bold ? digit + QStringLiteral(" ошибка") : digit;
+}
+
+QString TCellButton::SpokenDescription() const
+{
+    const int row = Tag() >> 4;
+    const int col = Tag() & 0x0F;
+    const QString place = Place() + QStringLiteral(", квадрат %1. ").arg(row / 3 * 3 + col / 3 + 1);
+    if (QString::fromStdString(Caption).trimmed().isEmpty())
+        return place + QStringLiteral("Пустая клетка.");
+    if (Bold)
+        return place + QStringLiteral("Исходная цифра.");
+    if (Red)
+        return place + QStringLiteral("Ваша цифра; её строка, столбец или квадрат решены неверно.");
+    return place + QStringLiteral("Ваша цифра.");
+}
+
 void TCellButton::SetCaption(const std::string& text)
 {
     Caption = text;
     setText(QString::fromStdString(text));
-    Speak();
+    Tell();
 }
 
 void TCellButton::SetFontSize(int points)
@@ -52,7 +124,7 @@ void TCellButton::SetBold(bool bold)
     QFont f = font();
     f.setBold(bold);
     setFont(f);
-    Speak();
+    Tell();
 }
 
 void TCellButton::SetFontColour(board::Colour colour)
@@ -61,7 +133,7 @@ void TCellButton::SetFontColour(board::Colour colour)
     QPalette p = palette();
     p.setColor(QPalette::ButtonText, QColor(colour.Red, colour.Green, colour.Blue));
     setPalette(p);
-    Speak();
+    Tell();
 }
 
 void TCellButton::mouseReleaseEvent(QMouseEvent* event)
@@ -70,34 +142,33 @@ void TCellButton::mouseReleaseEvent(QMouseEvent* event)
     QPushButton::mouseReleaseEvent(event);
 }
 
-// What a sighted player sees, in words: an empty cell shows no colour or weight, a given is
-// bold, and red marks a player's digit whose row, column or box the last check found wrong.
-void TCellButton::Speak()
+// Each change is an event that screen readers follow: sent only for a real change.
+void TCellButton::Tell()
 {
-    const QString digit = QString::fromStdString(Caption).trimmed();
-    const int row = Tag() >> 4;
-    const int col = Tag() & 0x0F;
-    const QString box = QStringLiteral("Квадрат %1. ").arg(row / 3 * 3 + col / 3 + 1);
-    QString name = Place() + QStringLiteral(": ");
-    QString description;
-    if (digit.isEmpty()) {
-        name += QStringLiteral("пусто");
-        description = box + QStringLiteral("Пустая клетка.");
-    } else if (Bold) {
-        name += digit;
-        description = box + QStringLiteral("Исходная цифра.");
-    } else if (Red) {
-        name += digit + QStringLiteral(", ошибка");
-        description = box + QStringLiteral("Ваша цифра; её строка, столбец или квадрат решены неверно.");
-    } else {
-        name += digit;
-        description = box + QStringLiteral("Ваша цифра.");
+    const QString name = SpokenName();
+    const QString description = SpokenDescription();
+    if (name != ToldName) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
     }
-    // Each change is an event that screen readers follow: sent only for a real change.
-    if (name != accessibleName())
-        setAccessibleName(name);
-    if (description != accessibleDescription())
-        setAccessibleDescription(description);
+    if (description != ToldDescription) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+    ToldName = name;
+    ToldDescription = description;
+}
+
+TQuietCells::TQuietCells()
+{
+    if (QuietDepth++ == 0)
+        Replaced = QAccessible::installUpdateHandler(PassAllButCells);
+}
+
+TQuietCells::~TQuietCells()
+{
+    if (--QuietDepth == 0)
+        QAccessible::installUpdateHandler(Replaced);
 }
 
 TBoard::TBoard(const TCells& cells, const TPanels& panels, QWidget* parent)
@@ -127,6 +198,8 @@ void TBoard::AnnounceSelectedCell()
         QAccessibleEvent event(cell, QAccessible::Focus);
         QAccessible::updateAccessibility(&event);
     }
+    if (Announced)
+        Announced();
 }
 
 bool TBoard::eventFilter(QObject* watched, QEvent* event)
@@ -144,6 +217,9 @@ bool TBoard::eventFilter(QObject* watched, QEvent* event)
 
 TDigitPopup::TDigitPopup(QWidget* parent) : QMenu(parent)
 {
+    auto* style = new TDigitMenuStyle;
+    style->setParent(this);
+    setStyle(style);
     // Whoever chose the item, the mouse or a screen reader's press (which alone would leave
     // the menu open), the menu closes and the cell's command writes the digit.
     connect(this, &QMenu::triggered, this, [this](QAction* item) {
@@ -155,9 +231,21 @@ TDigitPopup::TDigitPopup(QWidget* parent) : QMenu(parent)
 QAction* TDigitPopup::Popup(const QPoint& at, bool highlightFirst)
 {
     Chosen = nullptr;
-    const QScopedValueRollback<bool> highlight(HighlightFirst, highlightFirst);
+    KeepItemsOffTheCorner();
+    const QScopedValueRollback<bool> highlight(HighlightFirst, highlightFirst || QAccessible::isActive());
     exec(at);
     return std::exchange(Chosen, nullptr);
+}
+
+// Only what the style's own frame and margins leave short of the clearance is added, so a
+// style that has them already looks as it always did.
+void TDigitPopup::KeepItemsOffTheCorner()
+{
+    const int frame = style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, this);
+    const int left = std::max(0, CornerClearance - frame - style()->pixelMetric(QStyle::PM_MenuHMargin, nullptr, this));
+    const int top = std::max(0, CornerClearance - frame - style()->pixelMetric(QStyle::PM_MenuVMargin, nullptr, this));
+    if (contentsMargins() != QMargins(left, top, 0, 0))
+        setContentsMargins(left, top, 0, 0);
 }
 
 void TDigitPopup::showEvent(QShowEvent* event)
@@ -165,6 +253,10 @@ void TDigitPopup::showEvent(QShowEvent* event)
     QMenu::showEvent(event);
     if (!HighlightFirst)
         return;
+    // Whose menu it is, before its first item: a screen reader hearing of the item's focus
+    // right after the menu's own would skip the menu's.
+    if (Opened)
+        Opened();
     // Once shown, so that a screen reader hears the item as part of a menu on the screen.
     QMetaObject::invokeMethod(this, [this] {
         if (!isVisible())
@@ -175,6 +267,18 @@ void TDigitPopup::showEvent(QShowEvent* event)
                 return;
             }
     }, Qt::QueuedConnection);
+}
+
+// A press on the border, beside every item, neither chooses nor closes anything, and leaves
+// the highlighted item as it was (Qt would take the highlight away).
+void TDigitPopup::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    if (rect().contains(at) && !actionAt(at)) {
+        event->accept();
+        return;
+    }
+    QMenu::mousePressEvent(event);
 }
 
 int TDigitPopup::PositionOf(QAction* item) const

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <functional>
 #include <string>
 
 class QFrame;
@@ -24,6 +25,12 @@ public:
     // Whether the last click came from the mouse, rather than a screen reader's press.
     bool ClickedByMouse() const { return ByMouse; }
 
+    // What the cell shows, in words, for assistive technology: its name is its content alone
+    // ("7", "пусто", "7 ошибка"), one word a screen reader's review steps over with one key,
+    // and its description says where it is and whose digit it holds.
+    QString SpokenName() const;
+    QString SpokenDescription() const;
+
     void SetCaption(const std::string& text) override;
     void SetFontSize(int points) override;
     void SetBold(bool bold) override;
@@ -33,14 +40,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // Tells assistive technology what the cell shows: its name and description follow the look.
-    void Speak();
+    // Tells assistive technology of a change of name or description.
+    void Tell();
 
     std::string Caption = " ";
     bool Bold = false;
     bool Red = false;
     bool Releasing = false;
     bool ByMouse = false;
+    QString ToldName;
+    QString ToldDescription;
 };
 
 // The nine box panels. Screen readers see it as a 9 x 9 table of nine named boxes, in which
@@ -62,8 +71,9 @@ public:
     TCellButton* SelectedCell() const;
     bool HasFocus() const { return Focused; }
     // Tells a screen reader the selected cell has the focus, so that it reads it out; only
-    // while the board has the keyboard focus.
+    // while the board has the keyboard focus. Then calls Announced.
     void AnnounceSelectedCell();
+    std::function<void()> Announced;
 
 protected:
     // Watches the widget that holds the keyboard focus for the board.
@@ -75,6 +85,18 @@ private:
     bool Focused = false;
 };
 
+// While one lives, cells change without a word to assistive technology, Qt's own word for a
+// button's new caption included: a whole board written at once (a file opened, a new puzzle)
+// would be some 160 events, a flood that a screen reader falls behind on, and a reader reads
+// the cells afresh anyway. Nests.
+class TQuietCells final {
+public:
+    TQuietCells();
+    ~TQuietCells();
+    TQuietCells(const TQuietCells&) = delete;
+    TQuietCells& operator=(const TQuietCells&) = delete;
+};
+
 // The pop-up of ten items: "[  ]" at position 0, then "1" to "9".
 class TDigitPopup final : public QMenu, public board::DigitMenu {
 public:
@@ -83,16 +105,23 @@ public:
     // The position of an item of this menu, which is its digit; -1 for a stranger.
     int PositionOf(QAction* item) const;
 
-    // Shows the menu at `at` until an item is chosen or the menu is closed: the item, or null.
-    // A menu opened without the mouse highlights its first enabled item, as the keyboard would.
+    // Shows the menu with its top-left corner at `at` until an item is chosen or the menu is
+    // closed: the item, or null. A menu opened without the mouse, or while a screen reader
+    // listens, highlights its first enabled item, as the keyboard would.
     QAction* Popup(const QPoint& at, bool highlightFirst);
 
     void SetItemEnabled(int position, bool enabled) override;
 
+    // Called as a menu that highlights its first item shows, before that item is highlighted.
+    std::function<void()> Opened;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void KeepItemsOffTheCorner();
+
     QAction* Chosen = nullptr;
     bool HighlightFirst = false;
 };

@@ -6,6 +6,8 @@
 #include "board/Cells.h"
 #include "files/disk/PuzzleDisk.h"
 
+#include <QFileInfo>
+
 namespace novenar::ui {
 
 void TMainForm::Open1Click()
@@ -18,13 +20,17 @@ void TMainForm::Open1Click()
     if (!puzzle)
         return;
 
-    ClearBoard();
-    for (int row = 0; row < board::Size; ++row)
-        for (int col = 0; col < board::Size; ++col)
-            board::SetCell(col, row, puzzle->Givens[row][col]);
+    {
+        const TQuietCells quiet;  // one word for the whole board, not one per cell
+        ClearBoard();
+        for (int row = 0; row < board::Size; ++row)
+            for (int col = 0; col < board::Size; ++col)
+                board::SetCell(col, row, puzzle->Givens[row][col]);
+    }
     if (puzzle->Result.Bad)
         ShowMessage(this, QStringLiteral("Wrong file!"));
     EnterGameMode(false);
+    Announcer->Say(QStringLiteral("Открыт файл «%1».").arg(QFileInfo(path).fileName()));
 }
 
 void TMainForm::SaveAs1Click()
@@ -33,6 +39,7 @@ void TMainForm::SaveAs1Click()
     if (path.isEmpty())
         return;
     files::WritePuzzleFile(path, files::FormatPuzzle(board::Givens));
+    Announcer->Say(QStringLiteral("Сохранено в файл «%1».").arg(QFileInfo(path).fileName()));
 }
 
 }  // namespace novenar::ui

@@ -2,15 +2,18 @@
 #include "MainUn.h"
 
 #include "Accessible.h"
+#include "Activation.h"
 #include "board/BoardState.h"
 #include "board/Cells.h"
 #include "board/DigitMenu.h"
 #include "board/Solution.h"
 
 #include <QActionGroup>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFrame>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -56,6 +59,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     InstallAccessibility();
+    FollowTheSystemFocus(this);
+    Announcer = new TAnnouncer(this);
     setWindowTitle(QStringLiteral("Novenar " NOVENAR_VERSION));
     InitResources();
     QIcon icon;
@@ -106,12 +111,26 @@ void TMainForm::BuildMenus()
 
     PopupMenu1 = new TDigitPopup(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->Opened = [this] { Announcer->SayNow(PopupMenu1->accessibleName()); };  // its cell
     Empty1 = AddItem(PopupMenu1, "Empty1", QStringLiteral("[  ]"));
     DigitItems[0] = Empty1;
     for (int digit = 1; digit <= 9; ++digit) {
         const QByteArray name = "N" + QByteArray::number(digit) + "1";
         DigitItems[digit] = AddItem(PopupMenu1, name.constData(), QString::number(digit));
     }
+
+    // A screen reader's or voice control's press triggers an item and leaves its menu up; a
+    // click closes the menu first, and lets go of the menu bar, so the press does the same.
+    for (QMenu* menu : {File1, N1})
+        connect(menu, &QMenu::triggered, this, [this, menu] {
+            if (!menu->isVisible())
+                return;
+            menu->hide();
+            if (MainMenu->hasFocus()) {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(MainMenu, &escape);
+            }
+        });
 
     connect(New1, &QAction::triggered, this, [this] { Post(&TMainForm::New1Click); });
     connect(Open1, &QAction::triggered, this, [this] { Post(&TMainForm::Open1Click); });
@@ -148,6 +167,7 @@ void TMainForm::FormCreate()
     // Covers the client area, so that the panels keep their places in it.
     Board = new TBoard(Cells, Panels, client);
     Board->setGeometry(0, 0, ClientWidth, ClientHeight);
+    Board->Announced = [this] { Announcer->Flush(); };  // what a command did, after the cell
     scroller->installEventFilter(Board);  // the scroll area holds the keyboard focus for the board
 
     for (int I = 0; I < 3; ++I)
@@ -259,6 +279,7 @@ void TMainForm::EnterEditMode()
     EditLbl->adjustSize();
     ResetMenu->setEnabled(false);
     EditModeMenu->setChecked(true);
+    Announcer->SayMode(EditModeMenu->text());
 }
 
 void TMainForm::EnterGameMode(bool hint)
@@ -270,6 +291,7 @@ void TMainForm::EnterGameMode(bool hint)
     item->setChecked(true);
     EditLbl->setText(item->text());
     EditLbl->adjustSize();
+    Announcer->SayMode(item->text());
 }
 
 void TMainForm::CellClick(TCellButton* sender)
@@ -294,13 +316,22 @@ void TMainForm::MenuClick(QAction* sender)
 {
     board::SetCell(board::SelCol, board::SelRow, PopupMenu1->PositionOf(sender));
     Board->AnnounceSelectedCell();  // the new content is heard before any verdict
-    if (board::FilledCount == 81)
+    if (board::FilledCount == 81) {
+        // A screen reader skips a focus that another focus follows at once, as the verdict's
+        // box's does: the last digit is said as well.
+        TCellButton* cell = Board->SelectedCell();
+        Announcer->SayNow(QStringLiteral("%1: %2.").arg(cell->Place(), cell->SpokenName()));
         board::CheckSolution(Messages);
+    }
 }
 
 void TMainForm::New1Click()
 {
-    ClearBoard();
+    {
+        const TQuietCells quiet;  // one word for the whole board, not one per cell
+        ClearBoard();
+    }
+    Announcer->Say(QStringLiteral("Новое пустое поле."));
 }
 
 void TMainForm::Exit1Click()
@@ -325,7 +356,11 @@ void TMainForm::GameModeMenuClick()
 
 void TMainForm::ResetMenuClick()
 {
-    board::ClearEntries();
+    {
+        const TQuietCells quiet;
+        board::ClearEntries();
+    }
+    Announcer->Say(QStringLiteral("Ваши цифры стёрты."));
 }
 
 void TMainForm::About1Click()

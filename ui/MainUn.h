@@ -1,6 +1,7 @@
 // TMainForm: the one window, wiring its buttons and menus to the board.
 #pragma once
 
+#include "Announcer.h"
 #include "BackgroundRead.h"
 #include "BoardWidgets.h"
 #include "FileDialog.h"
@@ -43,6 +44,8 @@ public:
     QMenuBar* MainMenu = nullptr;
     TFileDialog* SaveDlg = nullptr;
     TFileDialog* OpenDlg = nullptr;
+    // What a command did, for a screen reader to say without moving its focus.
+    TAnnouncer* Announcer = nullptr;
 
     QMenu* File1 = nullptr;
     QAction* New1 = nullptr;

@@ -19,6 +19,7 @@ GLib = None
 
 WAIT = 60  # seconds: generous, so that a slow machine or a sanitizer build fails nothing
 PR_SET_CHILD_SUBREAPER = 36
+PR_SET_PDEATHSIG = 1
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
 
@@ -90,7 +91,7 @@ class Desktop:
 
     def _spawn(self, command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **options):
         process = subprocess.Popen(command, start_new_session=True, stdin=subprocess.DEVNULL,
-                                   stdout=stdout, stderr=stderr, **options)
+                                   stdout=stdout, stderr=stderr, preexec_fn=end_with_the_test, **options)
         self.groups.append(process)
         return process
 
@@ -98,7 +99,11 @@ class Desktop:
         for process in reversed(self.groups):
             if process.poll() is None:  # once reaped, its number may be another's
                 os.killpg(process.pid, signal.SIGTERM)
-                process.wait()
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:  # Orca, idle in its main loop, takes no signal
+                    os.killpg(process.pid, signal.SIGKILL)
+                    process.wait()
             if process.stdout:
                 process.stdout.close()
         # The accessibility bus and the registry run in the launcher's group; once orphaned
@@ -111,6 +116,12 @@ class Desktop:
             except ChildProcessError:
                 break
         shutil.rmtree(self.home, ignore_errors=True)
+
+
+def end_with_the_test():
+    """In a child before it runs: it is ended when the test's process ends, even when that is
+    killed outright (a time-out), which leaves the test no time to stop it."""
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
 
 
 def _window_manager_runs():
@@ -193,8 +204,9 @@ class Ear:
 class Novenar:
     """The program, started on the desktop and driven through its accessible objects alone."""
 
-    def __init__(self, executable):
-        self.process = subprocess.Popen([executable], stdin=subprocess.DEVNULL)
+    def __init__(self, executable, folder=None):
+        self.process = subprocess.Popen([executable], stdin=subprocess.DEVNULL, cwd=folder,
+                                        preexec_fn=end_with_the_test)
         self.app = wait_for(self._find, "Novenar on the accessibility bus")
         self.frame = wait_for(lambda: self._child(self.app, "frame", "Novenar 0.1"), "the main window")
         wait_for(lambda: self.frame.getState().contains(pyatspi.STATE_ACTIVE), "the window manager to activate the window")

@@ -30,12 +30,19 @@ def tearDownModule():
         desktop.stop()
 
 
+PUZZLE = ["034078912", "672195348", "198342567", "859761423", "426803791",
+          "713924856", "961537284", "287419635", "345286179"]
+
+
 def parse(name):
-    """(row, col, digit, wrong) from a cell's name: rows and columns 1..9, digit 0 when empty."""
-    place, content = name.split(": ")
-    row, col = (int(part.split()[1]) for part in place.split(", "))
-    digit, _, mark = content.partition(", ")
-    return row, col, 0 if digit == "пусто" else int(digit), mark == "ошибка"
+    """(digit, wrong) from a cell's name, its content alone: digit 0 when empty."""
+    digit, _, mark = name.partition(" ")
+    return 0 if digit == "пусто" else int(digit), mark == "ошибка"
+
+
+def place(row, col):
+    """The start of a cell's description: rows and columns 0..8."""
+    return "Строка %d, столбец %d, квадрат %d. " % (row + 1, col + 1, row // 3 * 3 + col // 3 + 1)
 
 
 class Session(unittest.TestCase):
@@ -58,6 +65,25 @@ class Session(unittest.TestCase):
 
     def cell(self, row, col):
         return self.novenar.cell(row, col)
+
+    def open_puzzle(self):
+        folder = tempfile.mkdtemp(prefix="novenar-puzzle-")
+        path = os.path.join(folder, "puzzle.txt")
+        with open(path, "w", newline="") as file:
+            file.write("".join(line + "\r\n" for line in PUZZLE))
+        # File > Open through the client: the press returns, and the dialog runs as for a click.
+        press(self.novenar.item("Файл", "Открыть..."))
+        dialog = wait_for(lambda: next((w for w in self.novenar.app if w is not None and w.getRoleName() == "dialog"
+                                        and "showing" in states(w)), None), "the open dialog")
+        entry = wait_for(lambda: find(dialog, lambda o: o.getRoleName() == "text" and "editable" in states(o)),
+                         "the file name field")
+        entry.queryEditableText().setTextContents(path)
+        button = find(dialog, lambda o: o.getRoleName() == "push button" and o.name.replace("&", "") == "Открыть")
+        press(button)
+        label = find(self.novenar.frame, lambda o: o.getRoleName() == "label")
+        wait_for(lambda: label.name == "Игра", "the puzzle to load")
+        os.remove(path)
+        os.rmdir(folder)
 
     def open_menu(self, cell):
         """Presses a cell and waits for its digit menu."""
@@ -108,8 +134,8 @@ class TreeTest(Session):
             for i, cell in enumerate(box):
                 row, col = top + i // 3, left + i % 3
                 self.assertEqual(cell.getRoleName(), "push button")
-                self.assertEqual(cell.name, "Строка %d, столбец %d: пусто" % (row + 1, col + 1))
-                self.assertEqual(cell.description, "Квадрат %d. Пустая клетка." % (index + 1))
+                self.assertEqual(cell.name, "пусто")
+                self.assertEqual(cell.description, place(row, col) + "Пустая клетка.")
                 self.assertEqual(cell.parent, box)
                 self.assertEqual(table.getAccessibleAt(row, col), cell, "the table finds the cell by row and column")
                 # The cells never take the keyboard focus: a screen reader is told so.
@@ -132,27 +158,6 @@ class TreeTest(Session):
 class CellsTest(Session):
     """A given, a player's digit, an empty cell, a red cell and an emptied red cell."""
 
-    PUZZLE = ["034078912", "672195348", "198342567", "859761423", "426803791",
-              "713924856", "961537284", "287419635", "345286179"]
-
-    def open_puzzle(self):
-        folder = tempfile.mkdtemp(prefix="novenar-puzzle-")
-        path = os.path.join(folder, "puzzle.txt")
-        with open(path, "w", newline="") as file:
-            file.write("".join(line + "\r\n" for line in self.PUZZLE))
-        # File > Open through the client: the press returns, and the dialog runs as for a click.
-        press(self.novenar.item("Файл", "Открыть..."))
-        dialog = wait_for(lambda: next((w for w in self.novenar.app if w is not None and w.getRoleName() == "dialog"
-                                        and "showing" in states(w)), None), "the open dialog")
-        entry = wait_for(lambda: find(dialog, lambda o: o.getRoleName() == "text" and "editable" in states(o)),
-                         "the file name field")
-        entry.queryEditableText().setTextContents(path)
-        button = find(dialog, lambda o: o.getRoleName() == "push button" and o.name.replace("&", "") == "Открыть")
-        press(button)
-        label = find(self.novenar.frame, lambda o: o.getRoleName() == "label")
-        wait_for(lambda: label.name == "Игра", "the puzzle to load")
-        os.remove(path)
-        os.rmdir(folder)
 
     def expect(self, case, row, col, name, description):
         with self.subTest(case):
@@ -163,26 +168,26 @@ class CellsTest(Session):
 
     def test_what_a_cell_tells(self):
         self.open_puzzle()
-        self.expect("given", 0, 1, "Строка 1, столбец 2: 3", "Квадрат 1. Исходная цифра.")
+        self.expect("given", 0, 1, "3", place(0, 1) + "Исходная цифра.")
         # In a game a given opens no menu; the press is answered by reading the cell.
         given = self.cell(0, 1)
         self.ear.clear()
         press(given)
         wait_for(lambda: self.ear.index("object:state-changed:focused", given, 1) is not None, "the given to be read")
         self.assertIsNone(self.novenar.digit_menu())
-        self.expect("empty", 4, 4, "Строка 5, столбец 5: пусто", "Квадрат 5. Пустая клетка.")
+        self.expect("empty", 4, 4, "пусто", place(4, 4) + "Пустая клетка.")
         self.choose(self.cell(4, 4), 5)
-        self.expect("player's", 4, 4, "Строка 5, столбец 5: 5", "Квадрат 5. Ваша цифра.")
+        self.expect("player's", 4, 4, "5", place(4, 4) + "Ваша цифра.")
 
         # 6 and 5 swapped in row 1: columns 1 and 4 and boxes 1 and 2 are wrong.
         self.choose(self.cell(0, 0), 6)
         self.ear.clear()
         self.choose(self.cell(0, 3), 5)
         self.assertEqual(self.verdict(), "Головоломка не решена")
-        wrong = "Квадрат %d. Ваша цифра; её строка, столбец или квадрат решены неверно."
-        self.expect("red", 0, 0, "Строка 1, столбец 1: 6, ошибка", wrong % 1)
-        self.expect("red", 0, 3, "Строка 1, столбец 4: 5, ошибка", wrong % 2)
-        self.expect("black beside red", 4, 4, "Строка 5, столбец 5: 5", "Квадрат 5. Ваша цифра.")
+        wrong = "Ваша цифра; её строка, столбец или квадрат решены неверно."
+        self.expect("red", 0, 0, "6 ошибка", place(0, 0) + wrong)
+        self.expect("red", 0, 3, "5 ошибка", place(0, 3) + wrong)
+        self.expect("black beside red", 4, 4, "5", place(4, 4) + "Ваша цифра.")
         for row, col in (0, 0), (0, 3):
             for change in ("accessible-name", "accessible-description"):
                 self.assertIsNotNone(self.ear.index("object:property-change:" + change, self.cell(row, col)),
@@ -190,7 +195,7 @@ class CellsTest(Session):
 
         # Emptied, a red cell shows nothing red: it reads empty.
         self.choose(self.cell(0, 0), 0)
-        self.expect("emptied red", 0, 0, "Строка 1, столбец 1: пусто", "Квадрат 1. Пустая клетка.")
+        self.expect("emptied red", 0, 0, "пусто", place(0, 0) + "Пустая клетка.")
 
 
 class DigitMenuTest(Session):
@@ -210,7 +215,7 @@ class DigitMenuTest(Session):
         press(menu[7])
         wait_for(lambda: self.novenar.digit_menu() is None, "the menu to close after a press")
         wait_for(lambda: self.ear.focused() == cell, "the cell to be announced")
-        self.assertEqual(cell.name, "Строка 3, столбец 4: 7")
+        self.assertEqual(cell.name, "7")
         renamed = self.ear.index("object:property-change:accessible-name", cell)
         focus = self.ear.index("object:state-changed:focused", cell, 1)
         self.assertLess(renamed, focus, "the new name comes before the cell is announced")
@@ -221,9 +226,37 @@ class DigitMenuTest(Session):
         sr.pyatspi.Registry.generateMouseEvent(x + 7, y + 21, "b1c")
         menu = wait_for(self.novenar.digit_menu, "the digit menu after a click")
         self.assertEqual(extents(menu)[:2], (x + 7, y + 21))
-        self.assertIsNone(self.ear.index("object:state-changed:focused", menu[0], 1), "no item highlighted for the mouse")
+        # A screen reader's click is a mouse click: its menu is heard as a pressed one is.
+        wait_for(lambda: self.ear.focused() == menu[0], "the first item to be highlighted while a reader listens")
         press(menu[0])
         wait_for(lambda: self.novenar.digit_menu() is None, "the menu to close")
+
+    def test_a_second_click_beside_the_first_chooses_nothing(self):
+        # Orca clicks once more, a pixel to the right, when it cannot tell whether its first click
+        # landed: that click must neither choose "[  ]", emptying the cell, nor close the menu.
+        self.mode("Редактор")
+        menu = self.open_menu(self.cell(4, 4))
+        press(menu[7])
+        wait_for(lambda: self.cell(4, 4).name == "7", "the 7")
+        for dx, dy, wait in [(1, 0, True), (2, 0, True), (0, 1, True), (1, 1, True), (2, 2, True), (0, 0, True),
+                             (1, 0, False)]:
+            with self.subTest(dx=dx, dy=dy, wait_for_the_menu=wait):
+                x, y, width, height = extents(self.cell(4, 4))
+                x, y = x + width // 2 - 1, y + height // 2  # where Orca clicks first
+                sr.pyatspi.Registry.generateMouseEvent(x, y, "b1c")
+                if wait:
+                    wait_for(self.novenar.digit_menu, "the digit menu after the first click")
+                sr.pyatspi.Registry.generateMouseEvent(x + dx, y + dy, "b1c")
+                menu = wait_for(self.novenar.digit_menu, "the digit menu after both clicks")
+                # Whatever the second click did, it has done it once the first item is highlighted anew.
+                self.ear.clear()
+                sr.pyatspi.Registry.generateKeyboardEvent(0xff54, None, sr.pyatspi.KEY_SYM)  # Down
+                wait_for(lambda: self.ear.focused() is not None, "the menu to take a key")
+                self.assertIsNotNone(self.novenar.digit_menu(), "the second click closed the menu")
+                self.assertEqual(self.cell(4, 4).name, "7", "the second click chose an item")
+                sr.pyatspi.Registry.generateKeyboardEvent(0xff1b, None, sr.pyatspi.KEY_SYM)  # Escape
+                wait_for(lambda: self.novenar.digit_menu() is None, "the menu to close")
+                self.assertEqual(self.cell(4, 4).name, "7")
 
     def test_a_press_on_another_cell_while_the_menu_is_up_is_dropped(self):
         target, other = self.cell(0, 0), self.cell(8, 8)
@@ -234,8 +267,8 @@ class DigitMenuTest(Session):
         self.assertEqual(self.novenar.digit_menu(), menu)
         self.assertEqual(menu.name, "Строка 1, столбец 1")
         press(menu[4])
-        wait_for(lambda: target.name == "Строка 1, столбец 1: 4", "the digit in the first cell")
-        self.assertEqual(other.name, "Строка 9, столбец 9: пусто")
+        wait_for(lambda: target.name == "4", "the digit in the first cell")
+        self.assertEqual(other.name, "пусто")
         self.assertIsNone(self.novenar.digit_menu())
 
 
@@ -254,6 +287,95 @@ class ModalBoxTest(Session):
         self.assertTrue(find(box, lambda o: o.getRoleName() == "label" and o.name.startswith("Novenar\n")))
         press(find(box, lambda o: o.getRoleName() == "push button"))
         wait_for(lambda: self.novenar.box() is None, "the box to close")
+
+
+def action(obj, name):
+    """An action of the object by its name, as a screen reader invokes it."""
+    actions = obj.queryAction()
+    for i in range(actions.nActions):
+        if actions.getName(i) == name:
+            actions.doAction(i)
+            return
+    raise AssertionError("%s %r has no %s action" % (obj.getRoleName(), obj.name, name))
+
+
+class MenuBarTest(Session):
+    def test_a_press_on_an_item_of_an_open_menu_closes_it_as_a_click_does(self):
+        for how in ("ShowMenu", "keys"):
+            with self.subTest(opened_by=how):
+                item = self.novenar.item("Режим", "Игра")
+                menu = item.parent
+                if how == "ShowMenu":
+                    action(self.novenar.item("Режим"), "ShowMenu")
+                else:  # Alt, Right, Down: the menu bar's own keys
+                    for key in (0xffe9, 0xff53, 0xff54):
+                        sr.pyatspi.Registry.generateKeyboardEvent(key, None, sr.pyatspi.KEY_SYM)
+                        time.sleep(0.2)
+                wait_for(lambda: "showing" in states(menu), "the Mode menu")
+                press(item)
+                wait_for(lambda: "showing" not in states(menu), "the Mode menu to close after the press")
+                label = find(self.novenar.frame, lambda o: o.getRoleName() == "label")
+                wait_for(lambda: label.name == "Игра", "the mode")
+                # The menu bar let go too: the board takes presses and the keyboard again.
+                self.choose(self.cell(0, 0), 3)
+                self.assertEqual(self.cell(0, 0).name, "3")
+                self.mode("Редактор")
+                self.choose(self.cell(0, 0), 0)
+
+
+class AnnouncementTest(Session):
+    """What the window says without moving the focus, as a notification a reader speaks."""
+
+    def said(self):
+        said = []
+        for type_, source, detail in self.ear.heard:
+            if type_.startswith("object:state-changed:showing") and detail == 1:
+                try:
+                    if source.getRoleName() == "notification":
+                        said.append(source.name)
+                except sr.GLib.Error:  # a dialog's object, gone with it
+                    pass
+        return said
+
+    def expect_said(self, text):
+        wait_for(lambda: text in self.said(), "the window to say %r; it said %r" % (text, self.said()))
+
+    def test_the_mode_at_start_and_after_every_change_new_and_a_save(self):
+        self.expect_said("Режим: Редактор.")
+        for caption, spoken in [("Игра", "Режим: Игра."), ("Игра (с подсказкой)", "Режим: Игра с подсказкой."),
+                                ("Редактор", "Режим: Редактор.")]:
+            with self.subTest(caption):
+                self.ear.clear()
+                self.mode(caption)
+                self.expect_said(spoken)
+        self.ear.clear()
+        press(self.novenar.item("Файл", "Новый"))
+        self.expect_said("Новое пустое поле. Режим: Редактор.")
+
+        folder = tempfile.mkdtemp(prefix="novenar-save-")
+        path = os.path.join(folder, "saved.txt")
+        self.ear.clear()
+        press(self.novenar.item("Файл", "Сохранить как..."))
+        dialog = wait_for(lambda: next((w for w in self.novenar.app if w is not None and w.getRoleName() == "dialog"
+                                        and "showing" in states(w)), None), "the save dialog")
+        entry = wait_for(lambda: find(dialog, lambda o: o.getRoleName() == "text" and "editable" in states(o)),
+                         "the file name field")
+        entry.queryEditableText().setTextContents(path)
+        press(find(dialog, lambda o: o.getRoleName() == "push button" and o.name.replace("&", "") == "Сохранить"))
+        self.expect_said("Сохранено в файл «saved.txt».")
+        self.assertTrue(os.path.exists(path))
+        os.remove(path)
+        os.rmdir(folder)
+
+    def test_an_open_is_said_in_one_word_not_one_per_cell(self):
+        self.ear.clear()
+        self.open_puzzle()
+        self.expect_said("Открыт файл «puzzle.txt». Режим: Игра.")
+        cells = {self.cell(r, c) for r in range(9) for c in range(9)}
+        told = [type_ for type_, source, _ in self.ear.heard
+                if type_.startswith("object:property-change:accessible-") and source in cells]
+        self.assertEqual(told, [], "cells renamed one by one as the file loaded")
+        self.assertEqual(self.cell(0, 1).name, "3", "the cells read afresh")
 
 
 # Givens typed in the Editor; played by choosing the smallest digit the hint menu offers,
@@ -292,7 +414,27 @@ class WholeGameTest(Session):
         grid[row][col] = digit
         wait_for(lambda: self.ear.index("object:state-changed:focused", cell, 1) is not None or self.novenar.box(),
                  "the cell to be announced after the move")
-        self.assertEqual(parse(cell.name)[:3], (row + 1, col + 1, digit))
+        self.assertEqual(parse(cell.name)[0], digit)
+        self.assertTrue(cell.description.startswith(place(row, col)), cell.description)
+
+    def test_games_at_full_speed_write_every_press(self):
+        # A script, as voice control drives the window: each cell pressed, its menu awaited and a
+        # digit pressed in it at once, nothing else awaited. Each mode once; each game ends full.
+        solved = ["534678912", "672195348", "198342567", "859761423", "426853791",
+                  "713924856", "961537284", "287419635", "345286179"]
+        for caption in ("Редактор", "Игра", "Игра (с подсказкой)"):
+            with self.subTest(mode=caption):
+                press(self.novenar.item("Файл", "Новый"))
+                wait_for(lambda: self.cell(8, 8).name == "пусто" and self.cell(0, 0).name == "пусто", "a new board")
+                self.mode(caption)
+                for row in range(9):
+                    for col in range(9):
+                        press(self.cell(row, col))
+                        menu = wait_for(self.novenar.digit_menu, "the menu of %d, %d" % (row + 1, col + 1))
+                        press(menu[int(solved[row][col])])
+                self.assertEqual(self.verdict(), "Головоломка разгадана")
+                written = ["".join(str(parse(self.cell(r, c).name)[0]) for c in range(9)) for r in range(9)]
+                self.assertEqual(written, solved)
 
     def test_a_blind_player_enters_plays_and_finds_every_wrong_cell(self):
         givens = [[int(c) if c != "." else 0 for c in line] for line in GIVENS]
@@ -335,7 +477,7 @@ class WholeGameTest(Session):
         for r in range(9):
             for c in range(9):
                 cell = self.cell(r, c)
-                _, _, digit, wrong = parse(cell.name)
+                digit, wrong = parse(cell.name)
                 self.assertEqual(digit, grid[r][c])
                 self.assertEqual(wrong, "неверно" in cell.description)
                 if wrong:

@@ -1,0 +1,343 @@
+"""Novenar played with Orca, as a blind player does: Orca's keys in, Orca's speech out.
+
+Run as: OrcaTest.py [Suite] with NOVENAR naming the executable. Each suite starts its own
+desktop with speech-dispatcher and Orca (see Orca.py), and each test a fresh program in a
+folder of puzzles, which it ends by File > Exit. The program's state is checked through the
+AT-SPI client, what the player hears through Orca's log.
+
+Keys of Orca's desktop layout used here: KP_8 (KP_Up) reads the review line, KP_4 and KP_6
+(KP_Left, KP_Right) move to the previous and next item, KP_7 and KP_9 (KP_Home, KP_Page_Up)
+to the previous and next line, Insert+KP_4 and Insert+KP_6 to the item above and below,
+Insert+KP_5 speaks all about the reviewed item, KP_5 (KP_Begin) speaks it, KP_Enter is
+where-am-I, KP_Divide clicks the reviewed item.
+"""
+
+import os
+import re
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+import warnings
+
+import Orca
+import ScreenReader as sr
+from Orca import keys, orca_key, type_text
+from ScreenReader import find, wait_for
+
+EXECUTABLE = os.environ.get("NOVENAR", "")
+desktop = None
+
+ROUNDS = 8  # each behaviour that could be luck is repeated this often
+
+# Puzzles of the folder the program starts in: rows of nine, '0' for an empty cell.
+PUZZLES = {
+    "a.txt": ["034078912", "672195348", "198342567", "859761423", "426853791",
+              "713924856", "961537284", "287419635", "345286179"],
+    "b.txt": ["500000000", "000000000", "000000000", "000000000", "000000000",
+              "000000000", "000000000", "000000000", "000000001"],
+    "c.txt": ["534678912", "672195348", "198342567", "859761423", "426853791",
+              "713924856", "961537284", "287419635", "345286170"],
+    # Solved but for three cells: (1, 1) takes 5, (5, 5) takes 5 and (9, 9) takes 9.
+    "d.txt": ["034678912", "672195348", "198342567", "859761423", "426803791",
+              "713924856", "961537284", "287419635", "345286170"],
+}
+
+
+def setUpModule():
+    global desktop
+    if not os.access(EXECUTABLE, os.X_OK):
+        raise RuntimeError("NOVENAR must name the Novenar executable, not %r" % EXECUTABLE)
+    desktop = Orca.OrcaDesktop()
+
+
+def tearDownModule():
+    if desktop:
+        desktop.stop()
+
+
+def spoken(digit):
+    return str(digit) if digit else "пусто"
+
+
+class OrcaSession(unittest.TestCase):
+    def setUp(self):
+        self.speech = desktop.speech
+        self.folder = tempfile.mkdtemp(prefix="novenar-orca-")
+        for name, rows in PUZZLES.items():
+            with open(os.path.join(self.folder, name), "w", newline="") as file:
+                file.write("".join(row + "\r\n" for row in rows))
+        mark = self.speech.mark()
+        self.novenar = sr.Novenar(EXECUTABLE, self.folder)
+        # Orca has the window once it reads the board's first cell.
+        self.speech.wait(lambda said: any(s.startswith("пусто push button") for s in said), mark,
+                         "the first cell as the window comes up")
+
+    def tearDown(self):
+        try:
+            if self.novenar.digit_menu() is not None:  # a failed test may leave it up
+                keys("Escape")
+                wait_for(lambda: self.novenar.digit_menu() is None, "the digit menu to close")
+            box = self.novenar.box()
+            if box is not None:  # and a box, and Exit waits for no box
+                sr.press(find(box, lambda o: o.getRoleName() == "push button"))
+                wait_for(lambda: self.novenar.box() is None, "the box to close")
+            self.assertEqual(self.novenar.quit(), 0, "Novenar's exit status")
+        finally:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+    def cell(self, row, col):
+        return self.novenar.cell(row, col)
+
+    def hear(self, action, *words):
+        """Does action(), then waits for Orca to say an utterance holding all the words; returns it."""
+        mark = self.speech.mark()
+        action()
+        return self.speech.wait_for_words(words, mark)
+
+    def hear_all(self, action, *words):
+        """Does action(), then waits until what Orca said since, run together, holds all the words;
+        returns it run together."""
+        mark = self.speech.mark()
+        action()
+        said = self.speech.wait(lambda said: all(w in " ".join(said) for w in words), mark, repr(words))
+        return " ".join(said)
+
+    def open_file(self, name):
+        """File > Open with Orca's keys: Alt, Down, Down, Return, the name, Return. Returns the
+        mark taken before the Return that opened the file, once the window says it is open."""
+        self.hear(lambda: keys("alt", "Down"), "Новый")
+        self.hear(lambda: keys("Down"), "Открыть")
+        self.hear(lambda: keys("Return"), "Открыть", "dialog")
+        type_text(name)
+        mark = self.speech.mark()
+        keys("Return")
+        self.speech.wait_for_words(["Открыт файл «%s»." % name, "Режим: Игра."], mark)
+        return mark
+
+    def review_row(self, row):
+        """Reads the row Orca's review is on (KP_8); returns its words after checking it is `row`."""
+        said = self.hear(lambda: keys("KP_Up"), *row.split())
+        self.assertEqual(said, row)
+        return said
+
+    def choose(self, digit):
+        """In the digit menu, highlighted on "[  ]": Down to the digit, each heard, then Return."""
+        for step in range(1, digit + 1):
+            self.hear(lambda: keys("Down"), str(step))
+        mark = self.speech.mark()
+        keys("Return")
+        return mark
+
+    def menu_for(self, row, col):
+        """Orca's click on the reviewed cell (KP_Divide): the digit menu is heard, named for the
+        cell, with its first item highlighted."""
+        said = self.hear_all(lambda: keys("KP_Divide"), "Строка %d, столбец %d." % (row + 1, col + 1), "[  ]")
+        return said
+
+    def back_on_the_board(self, mark):
+        """Waits until Orca is back on a cell after a menu or a dialog."""
+        return self.speech.wait(lambda said: any(" push button" in s for s in said), mark, "a cell again")
+
+
+class MenuBarTest(OrcaSession):
+    def test_alt_and_down_at_a_typists_speed_open_the_file_menu_every_time(self):
+        for attempt in range(ROUNDS):
+            with self.subTest(attempt=attempt):
+                # Every other round the keys come while the board's own announcement is still due.
+                wait_for_the_board = attempt % 2 == 0
+                mark = self.speech.mark()
+                keys("alt", "Down", delay=0.05)
+                self.speech.wait_for_words(["Новый"], mark)
+                # The menu is still open: the next Down goes on in it.
+                self.hear(lambda: keys("Down"), "Открыть")
+                mark = self.speech.mark()
+                keys("Escape", "Escape")
+                if wait_for_the_board:
+                    self.back_on_the_board(mark)
+                wait_for(lambda: self.open_menu() is None, "the menu to close")
+
+    def test_alt_down_and_return_run_new(self):
+        self.hear(lambda: keys("alt", "Down", "Return", delay=0.05), "Новое пустое поле.", "Режим: Редактор.")
+
+    def open_menu(self):
+        for window in self.novenar.app:
+            if window is not None and window.getRoleName() in ("menu", "popup menu") and "showing" in sr.states(window):
+                return window
+        return None
+
+
+# An event of a cell's own: its name is its content.
+CELL_CHANGE = re.compile(r"object:property-change:accessible-(name|description) for \[push button \| (\d|\d ошибка|пусто)\]")
+
+
+def row_words(rows, row):
+    return " ".join(spoken(int(d)) for d in rows[row])
+
+
+class OpenTest(OrcaSession):
+    def test_every_open_keeps_the_reader(self):
+        names = ["a.txt", "b.txt", "c.txt"]
+        for attempt in range(ROUNDS // 2 + 1):
+            name = names[attempt % len(names)]
+            with self.subTest(attempt=attempt, file=name):
+                mark = self.open_file(name)
+                # The board changed as a whole without a word per cell: a reader that falls behind
+                # a flood of events loses the window.
+                self.assertEqual([e for e in self.speech.events_since(mark) if CELL_CHANGE.match(e)], [])
+                # Orca still finds the window and the cell it is on...
+                where = self.hear(lambda: keys("KP_Enter"), "push button", "Строка 1, столбец 1, квадрат 1.")
+                self.assertTrue(where.startswith(spoken(int(PUZZLES[name][0][0])) + " push button"), where)
+                # ...and reads the board as the file has it.
+                self.review_row(row_words(PUZZLES[name], 0))
+                self.assertNotIn("Could not find current location", self.speech.since(mark))
+
+
+class ReviewTest(OrcaSession):
+    def test_one_key_per_cell_and_a_row_read_as_its_contents(self):
+        rows = PUZZLES["a.txt"]
+        self.open_file("a.txt")
+        self.review_row(row_words(rows, 0))
+        # Along a row, one key per cell, each heard as its content alone.
+        for col in range(1, 9):
+            said = self.hear(lambda: keys("KP_Right"), spoken(int(rows[0][col])))
+            self.assertEqual(said, spoken(int(rows[0][col])), "column %d" % (col + 1))
+        # Down a column, one key per cell too.
+        for row in range(1, 4):
+            said = self.hear(lambda: orca_key("KP_Right"), spoken(int(rows[row][8])))
+            self.assertEqual(said, spoken(int(rows[row][8])), "row %d" % (row + 1))
+        self.review_row(row_words(rows, 3))
+
+    def test_the_reviewed_cell_tells_where_it_is_and_whose_digit_it_holds(self):
+        self.open_file("a.txt")
+        self.hear(lambda: keys("KP_Up"), "пусто")
+        cases = [  # the key that reaches the cell, and what Orca then tells of it in full
+            (None, "пусто push button Строка 1, столбец 1, квадрат 1. Пустая клетка."),
+            ("KP_Right", "3 push button Строка 1, столбец 2, квадрат 1. Исходная цифра."),
+            ("Orca+KP_Right", "7 push button Строка 2, столбец 2, квадрат 1. Исходная цифра."),
+        ]
+        for key, told in cases:
+            with self.subTest(told):
+                if key:
+                    word = told.split()[0]
+                    self.hear(lambda: orca_key("KP_Right") if key.startswith("Orca+") else keys(key), word)
+                said = self.hear_all(lambda: orca_key("KP_Begin"), "push button", "квадрат", "клетка" if "клетка" in told else "цифра")
+                self.assertEqual(said, told.replace(" button ", " button. "))
+
+
+class ClickTest(OrcaSession):
+    def test_orcas_click_opens_the_menu_and_it_stays_open(self):
+        rows = PUZZLES["a.txt"]
+        self.open_file("a.txt")
+        # In the Editor a cell holding a digit opens its menu too: a stray click on "[  ]" would empty it.
+        self.hear(lambda: keys("alt", "Right", "Down", "Return", delay=0.3), "Режим: Редактор.")
+        self.hear(lambda: keys("KP_Up"), row_words(rows, 0))
+        for col in range(1, 9):
+            with self.subTest(col=col + 1):
+                self.hear(lambda: keys("KP_Right"), spoken(int(rows[0][col])))
+                before = self.cell(0, col).name
+                self.menu_for(0, col)
+                menu = wait_for(self.novenar.digit_menu, "the digit menu")
+                self.assertEqual(menu.name, "Строка 1, столбец %d" % (col + 1))
+                # Orca may click a second time a pixel away, or press the cell, well after its first click.
+                time.sleep(2)
+                self.assertIsNotNone(self.novenar.digit_menu(), "the menu closed by itself")
+                self.assertEqual(self.cell(0, col).name, before)
+                mark = self.speech.mark()
+                keys("Escape")
+                wait_for(lambda: self.novenar.digit_menu() is None, "the menu to close")
+                self.back_on_the_board(mark)
+                self.assertEqual(self.cell(0, col).name, before)
+
+
+class GameTest(OrcaSession):
+    """A whole game as a blind player plays it, with what Orca says at each step kept for the record."""
+
+    def step(self, what, action, *words):
+        said = self.hear_all(action, *words)
+        self.record.append((what, said))
+        return said
+
+    def test_a_whole_game(self):
+        self.record = []
+        rows = PUZZLES["d.txt"]
+        mark = self.speech.mark()
+        self.open_file("d.txt")
+        self.record.append(("File > Open, d.txt, Return", " ".join(self.speech.since(mark))))
+        self.step("KP_8: the row", lambda: keys("KP_Up"), row_words(rows, 0))
+
+        self.step("KP_Divide: Orca's click", lambda: keys("KP_Divide"), "Строка 1, столбец 1.", "[  ]")
+        mark = self.choose(5)
+        said = self.speech.wait_for_words(["5 push button"], mark)
+        self.record.append(("Down x5, Return", said))
+        self.assertEqual(self.cell(0, 0).name, "5")
+
+        for _ in range(4):
+            self.step("Insert+KP_6: the cell below", lambda: orca_key("KP_Right"), spoken(int(rows[_ + 1][0])))
+        for col in range(1, 5):
+            self.step("KP_6: the next cell", lambda: keys("KP_Right"), spoken(int(rows[4][col])))
+        self.step("KP_Divide", lambda: keys("KP_Divide"), "Строка 5, столбец 5.", "[  ]")
+        mark = self.choose(5)
+        self.record.append(("Down x5, Return", self.speech.wait_for_words(["5 push button"], mark)))
+
+        self.step("Mode > Game with hint", lambda: keys("alt", "Right", "Down", "Down", "Return", delay=0.3),
+                  "Режим: Игра с подсказкой.")
+        for _ in range(4):
+            self.step("Insert+KP_6", lambda: orca_key("KP_Right"), spoken(int(rows[_ + 5][4])))
+        for col in range(5, 9):
+            self.step("KP_6", lambda: keys("KP_Right"), spoken(int(rows[8][col])))
+        self.step("KP_Divide", lambda: keys("KP_Divide"), "Строка 9, столбец 9.", "[  ]")
+        self.step("Down: a digit the hint withholds", lambda: keys("Down"), "1 grayed")
+        self.step("Up, Up: wrapping to 9, offered", lambda: keys("Up", "Up", delay=0.5), "9.")
+        mark = self.speech.mark()
+        keys("Escape")
+        self.record.append(("Escape", " ".join(self.back_on_the_board(mark))))
+
+        self.step("Mode > Game", lambda: keys("alt", "Right", "Down", "Down", "Down", "Return", delay=0.3),
+                  "Режим: Игра.")
+        self.step("KP_8", lambda: keys("KP_Up"), "3 4 5 2 8 6 1 7 пусто")
+        for _ in range(8):
+            keys("KP_Right")
+        self.step("KP_5 after 8 x KP_6", lambda: keys("KP_Begin"), "пусто")
+        self.step("KP_Divide", lambda: keys("KP_Divide"), "Строка 9, столбец 9.", "[  ]")
+        mark = self.choose(1)
+        verdict = self.speech.wait_for_words(["Головоломка не решена"], mark)
+        said = self.speech.since(mark)
+        self.record.append(("Down, Return: a wrong 1 fills the board", " ".join(said)))
+        self.assertIn("notification Строка 9, столбец 9: 1.", said[:said.index(verdict)], "the digit before the verdict")
+        mark = self.speech.mark()
+        keys("Return")
+        self.record.append(("Return: OK", " ".join(self.back_on_the_board(mark))))
+        self.step("KP_8: the red cell found", lambda: keys("KP_Up"), "3 4 5 2 8 6 1 7 1 ошибка")
+        self.step("KP_Enter: where am I", lambda: keys("KP_Enter"), "1 ошибка push button", "решены неверно")
+        self.assertEqual(self.cell(8, 8).name, "1 ошибка")
+
+        self.step("KP_Divide", lambda: keys("KP_Divide"), "Строка 9, столбец 9.", "[  ]")
+        self.step("Up: 9", lambda: keys("Up"), "9")
+        mark = self.speech.mark()
+        keys("Return")
+        verdict = self.speech.wait_for_words(["Головоломка разгадана"], mark)
+        said = self.speech.since(mark)
+        self.record.append(("Return: the right 9", " ".join(said)))
+        self.assertIn("notification Строка 9, столбец 9: 9.", said[:said.index(verdict)])
+        mark = self.speech.mark()
+        keys("Return")
+        self.record.append(("Return: OK", " ".join(self.back_on_the_board(mark))))
+
+        self.step("File > Save as", lambda: keys("alt", "Down", "Down", "Down", "Return", delay=0.3), "dialog")
+        type_text("mine")
+        self.step("mine, Return", lambda: keys("Return"), "Сохранено в файл «mine.txt».")
+        with open(os.path.join(self.folder, "mine.txt"), newline="") as saved:
+            self.assertEqual(saved.read(), "".join(row + "\r\n" for row in rows))
+        self.step("File > New", lambda: keys("alt", "Down", "Return", delay=0.3), "Новое пустое поле.", "Режим: Редактор.")
+
+        print("\nWhat Orca said, step by step:", file=sys.stderr)
+        for what, said in self.record:
+            print("  %s: %s" % (what, said), file=sys.stderr)
+
+
+if __name__ == "__main__":
+    warnings.filterwarnings("ignore", category=DeprecationWarning)
+    warnings.filterwarnings("ignore", category=ImportWarning)
+    unittest.main(verbosity=2, warnings="ignore")

@@ -1,0 +1,46 @@
+// What the window says to a screen reader without moving its focus: a mode, a new board, a save.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace novenar::ui {
+
+// A notification that screen readers speak as it shows (Orca speaks a notification whatever
+// has the focus), so that the cells never need the focus to be heard.
+class TAnnouncer final : public QObject {
+public:
+    // window is the main window; the announcer is its child.
+    explicit TAnnouncer(QWidget* window);
+
+    // What a command did, said once the command is over and the window is the active one,
+    // all of it in one utterance, in the order said.
+    void Say(const QString& sentence);
+    // The mode the command left the board in: only the last one counts, said after the rest.
+    void SayMode(const QString& caption);
+    // Says what waits, if the window can be heard now. Called after the board has told the
+    // reader which cell has the focus: a reader that has fallen behind drops notifications
+    // queued before a later change of focus (Orca does, when more than 50 events wait).
+    void Flush();
+    // Says it at once, whatever is up: for a menu of the window's own, saying whose it is.
+    void SayNow(const QString& text);
+
+    // The last utterance, and whether one has been made.
+    QString Text() const { return Spoken; }
+    bool Shown() const { return Showing; }
+
+private:
+    void Queue();
+
+    QWidget* Window;
+    QStringList Sentences;
+    QString Mode;
+    QString Spoken;
+    bool Showing = false;
+    bool FlushQueued = false;
+};
+
+}  // namespace novenar::ui
