@@ -31,12 +31,15 @@ const QByteArray NewPuzzle =
 
 struct Ran {
     int ExitCode = -1;
-    QString Output;
+    QString Output;  // what the save printed: its error
+    QString Errors;
 };
 
-Ran RunProgram(const QString& program, const QStringList& arguments)
+Ran RunProgram(const QString& program, const QStringList& arguments,
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     Ran ran;
     if (!process.waitForFinished(60000)) {
@@ -44,7 +47,8 @@ Ran RunProgram(const QString& program, const QStringList& arguments)
         ADD_FAILURE() << "hung: " << qPrintable(program);
     }
     ran.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    ran.Output = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    ran.Output = QString::fromUtf8(process.readAllStandardOutput());
+    ran.Errors = QString::fromUtf8(process.readAllStandardError());
     return ran;
 }
 
@@ -116,7 +120,7 @@ TEST_P(WithoutProcTest, SavesAllTheSame)
     const Ran ran = RunProgram("unshare", {"--mount", "--propagation", "private", "sh", "-c",
                                     "mount -t tmpfs none /proc && ! test -e /proc/self/fd && exec \"$0\" \"$@\"",
                                     QStringLiteral(NOVENAR_SAVE_CHILD), target});
-    EXPECT_EQ(ran.ExitCode, 0) << qPrintable(ran.Output);
+    EXPECT_EQ(ran.ExitCode, 0) << qPrintable(ran.Output) << qPrintable(ran.Errors);
     EXPECT_EQ(ran.Output, "");
     EXPECT_EQ(Read(target), NewPuzzle);
     EXPECT_EQ(Entries(Folder), QStringList{"p.txt"});
@@ -133,35 +137,43 @@ INSTANTIATE_TEST_SUITE_P(Disk, WithoutProcTest, ::testing::ValuesIn(Places),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // A save by an ordinary user, `nobody`, with the kernel's protection of links in shared
-// folders on (fs.protected_symlinks=1, Debian's default).
+// folders on (fs.protected_symlinks=1, Debian's default). The setting is the whole system's:
+// one test sets it and puts it back, and plays every scene in between.
 struct Scene {
     const char* Name;
-    const char* Path;  // what the user saves to, in the test's folder
+    const char* Path;  // what the user saves to
     const char* File;  // the file that holds the new puzzle afterwards, or keeps the old one
     const char* Says;  // the refusal's last words, or nothing for a save
 };
 
-void PrintTo(const Scene& scene, std::ostream* os)
-{
-    *os << scene.Name;
-}
+const Scene Scenes[] = {
+    {"AnotherUsersLinkIsRefused", "shared/theirs.txt", "home/p.txt", "нет доступа"},
+    {"TheUsersOwnLinkSavesIntoItsFile", "shared/mine.txt", "home/p.txt", ""},
+    {"OverAFileInAFolderThatCannotBeRead", "home/dropbox/q.txt", "home/dropbox/q.txt", ""},
+    {"ToANewNameInAFolderThatCannotBeRead", "home/dropbox/new.txt", "home/dropbox/new.txt", ""},
+};
 
-class SharedFolderTest : public ::testing::TestWithParam<Scene> {
+class SharedFolderTest : public ::testing::Test {
 protected:
     QTemporaryDir Scratch;
+    QString Root;           // the scene's own folder
     QByteArray Protection;  // the setting found, put back afterwards
     uid_t User = 0;
     gid_t Group = 0;
 
-    QString PathOf(const QString& name) const { return Scratch.filePath(name); }
+    QString PathOf(const QString& name) const { return Root + "/" + name; }
     QByteArray NativeOf(const QString& name) const { return QFile::encodeName(PathOf(name)); }
 
-    // Runs a program as the user.
+    // Runs a program as the user, who may not read a leak suppression file of root's.
     Ran AsTheUser(const QString& program, const QStringList& arguments) const
     {
-        return RunProgram("setpriv", QStringList{"--reuid=" + QString::number(User), "--regid=" + QString::number(Group),
-                                          "--clear-groups", "--", program} +
-                                  arguments);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("LSAN_OPTIONS");
+        return RunProgram("setpriv",
+                          QStringList{"--reuid=" + QString::number(User), "--regid=" + QString::number(Group),
+                                      "--clear-groups", "--", program} +
+                              arguments,
+                          environment);
     }
 
     void SetUp() override
@@ -172,16 +184,27 @@ protected:
         ASSERT_NE(nobody, nullptr) << "no user nobody";
         User = nobody->pw_uid;
         Group = nobody->pw_gid;
+        ASSERT_EQ(chmod(QFile::encodeName(Scratch.path()).constData(), 0755), 0);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(NOVENAR_SAVE_CHILD), Scratch.filePath("save_child")));
         Protection = Read("/proc/sys/fs/protected_symlinks");
         Write("/proc/sys/fs/protected_symlinks", "1");
+    }
 
-        // The user's home with a puzzle, and a drop box in it that the user may write and
-        // search but not read; a folder shared by all, as /tmp, holding a link another user
-        // (uid 12345) planted to the user's puzzle, and one of the user's own.
-        ASSERT_EQ(chmod(QFile::encodeName(Scratch.path()).constData(), 0755), 0);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(NOVENAR_SAVE_CHILD), PathOf("save_child")));
+    void TearDown() override
+    {
+        if (!Protection.isEmpty())
+            Write("/proc/sys/fs/protected_symlinks", Protection);
+    }
+
+    // The user's home with a puzzle, and a drop box in it that the user may write and search
+    // but not read; a folder shared by all, as /tmp, holding a link another user (uid 12345)
+    // planted to the user's puzzle, and one of the user's own.
+    void Stage(const char* scene)
+    {
+        Root = Scratch.filePath(scene);
+        ASSERT_TRUE(QDir().mkdir(Root));
         for (const char* folder : {"home", "home/dropbox", "shared"})
-            ASSERT_TRUE(QDir(Scratch.path()).mkdir(folder));
+            ASSERT_TRUE(QDir(Root).mkdir(folder));
         Write(PathOf("home/p.txt"), OldPuzzle);
         Write(PathOf("home/dropbox/q.txt"), OldPuzzle);
         for (const char* name : {"home", "home/p.txt", "home/dropbox", "home/dropbox/q.txt"})
@@ -200,49 +223,37 @@ protected:
         ASSERT_EQ(AsTheUser("cat", {PathOf("shared/mine.txt")}).ExitCode, 0);
         ASSERT_NE(AsTheUser("ls", {PathOf("home/dropbox")}).ExitCode, 0);
     }
-
-    void TearDown() override
-    {
-        if (!Protection.isEmpty())
-            Write("/proc/sys/fs/protected_symlinks", Protection);
-    }
 };
 
-TEST_P(SharedFolderTest, SavesOnlyWhereTheKernelLetsTheUserWrite)
+TEST_F(SharedFolderTest, SavesOnlyWhereTheKernelLetsTheUserWrite)
 {
-    const Scene& scene = GetParam();
-    const QString path = PathOf(scene.Path);
-    const QString says = QString::fromUtf8(scene.Says);
-    const Ran ran = AsTheUser(PathOf("save_child"), {path});
-    if (says.isEmpty()) {
-        EXPECT_EQ(ran.ExitCode, 0) << qPrintable(ran.Output);
-        EXPECT_EQ(Read(PathOf(scene.File)), NewPuzzle);
-    } else {
-        EXPECT_EQ(ran.Output, "Не удалось сохранить «" + path + "»: " + says);
-        EXPECT_EQ(Read(PathOf(scene.File)), OldPuzzle);
+    for (const Scene& scene : Scenes) {
+        SCOPED_TRACE(scene.Name);
+        Stage(scene.Name);
+        if (HasFatalFailure())
+            return;
+        const QString path = PathOf(scene.Path);
+        const Ran ran = AsTheUser(Scratch.filePath("save_child"), {path});
+        if (*scene.Says == '\0') {
+            EXPECT_EQ(ran.ExitCode, 0) << qPrintable(ran.Output) << qPrintable(ran.Errors);
+            EXPECT_EQ(Read(PathOf(scene.File)), NewPuzzle);
+        } else {
+            EXPECT_EQ(ran.Output, "Не удалось сохранить «" + path + "»: " + QString::fromUtf8(scene.Says));
+            EXPECT_EQ(Read(PathOf(scene.File)), OldPuzzle);
+        }
+        EXPECT_TRUE(QFileInfo(PathOf("shared/theirs.txt")).isSymLink());
+        EXPECT_TRUE(QFileInfo(PathOf("shared/mine.txt")).isSymLink());
+        EXPECT_EQ(Entries(PathOf("shared")), (QStringList{"mine.txt", "theirs.txt"}));
+        EXPECT_EQ(Entries(PathOf("home")), (QStringList{"dropbox", "p.txt"}));
+        QStringList dropbox = {"q.txt"};
+        if (QString::fromUtf8(scene.File) == "home/dropbox/new.txt")
+            dropbox.prepend("new.txt");
+        EXPECT_EQ(Entries(PathOf("home/dropbox")), dropbox);
+        struct stat status {};
+        EXPECT_EQ(stat(NativeOf(scene.File).constData(), &status), 0);
+        EXPECT_EQ(status.st_uid, User) << "the user's file";
     }
-    EXPECT_TRUE(QFileInfo(PathOf("shared/theirs.txt")).isSymLink());
-    EXPECT_TRUE(QFileInfo(PathOf("shared/mine.txt")).isSymLink());
-    EXPECT_EQ(Entries(PathOf("shared")), (QStringList{"mine.txt", "theirs.txt"}));
-    EXPECT_EQ(Entries(PathOf("home")), (QStringList{"dropbox", "p.txt"}));
-    QStringList dropbox = {"q.txt"};
-    if (QString::fromUtf8(scene.File) == "home/dropbox/new.txt")
-        dropbox.prepend("new.txt");
-    EXPECT_EQ(Entries(PathOf("home/dropbox")), dropbox);
-    struct stat status {};
-    ASSERT_EQ(stat(NativeOf(scene.File).constData(), &status), 0);
-    EXPECT_EQ(status.st_uid, User) << "the user's file";
 }
-
-const Scene Scenes[] = {
-    {"AnotherUsersLinkIsRefused", "shared/theirs.txt", "home/p.txt", "нет доступа"},
-    {"TheUsersOwnLinkSavesIntoItsFile", "shared/mine.txt", "home/p.txt", ""},
-    {"OverAFileInAFolderThatCannotBeRead", "home/dropbox/q.txt", "home/dropbox/q.txt", ""},
-    {"ToANewNameInAFolderThatCannotBeRead", "home/dropbox/new.txt", "home/dropbox/new.txt", ""},
-};
-
-INSTANTIATE_TEST_SUITE_P(Disk, SharedFolderTest, ::testing::ValuesIn(Scenes),
-                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace novenar::testing

@@ -66,7 +66,8 @@ struct Child {
     // The call the library says met the fault: "failed fsync . O_TMPFILE".
     Call Met() const
     {
-        static const QStringList Prefixes = {"failed ", "killed before ", "killed after ", "relinked before "};
+        static const QStringList Prefixes = {"failed ", "killed before ", "killed after ", "relinked before ",
+                                             "replaced before "};
         for (const QString& line : Faults.split(u'\n')) {
             const QString text = line.mid(QStringLiteral("novenar-fault: ").size());
             for (const QString& prefix : Prefixes)
@@ -239,6 +240,14 @@ int ErrnoOf(const QString& action)
     return Known.value(action, 0);
 }
 
+// Lacks that send the save another way: a disk without unnamed files (FUSE, network shares,
+// exFAT), a system without /proc (a chroot, a small container), a folder that may be written
+// and searched but not read, and one that takes no new file.
+constexpr const char* Named = "O_TMPFILE:EOPNOTSUPP";
+constexpr const char* WithoutProc = "linkat:ENOENT";
+constexpr const char* SearchOnly = "O_DIRECTORY:EACCES";
+constexpr const char* NoNewFile = "O_TMPFILE:EACCES";
+
 class FailedCallTest : public SaveFaultsTest, public ::testing::WithParamInterface<Fault> {};
 class KilledSaveTest : public SaveFaultsTest, public ::testing::WithParamInterface<Fault> {};
 
@@ -346,14 +355,6 @@ TEST_P(KilledSaveTest, KilledAtEveryCall)
     EXPECT_GE(calls.size(), 8u);
 }
 
-// Lacks that send the save another way: a disk without unnamed files (FUSE, network shares,
-// exFAT), a system without /proc (a chroot, a small container), a folder that may be written
-// and searched but not read, and one that takes no new file.
-constexpr const char* Named = "O_TMPFILE:EOPNOTSUPP";
-constexpr const char* WithoutProc = "linkat:ENOENT";
-constexpr const char* SearchOnly = "O_DIRECTORY:EACCES";
-constexpr const char* NoNewFile = "O_TMPFILE:EACCES";
-
 const Fault FailedCalls[] = {
     {"InputOutputOverAnOldFile", "fail:EIO", Before::OldFile, "", "ошибка ввода-вывода"},
     {"InputOutputForANewFile", "fail:EIO", Before::Nothing, "", "ошибка ввода-вывода"},
@@ -441,6 +442,38 @@ TEST_F(SaveFaultsTest, ALinkSwappedAtAnyMomentNeverRedirectsTheSave)
         EXPECT_EQ(Entries(), (QStringList{"other.txt", "p.txt", "real.txt"}));
     }
     std::printf("a link swapped: %zu fault points swept\n", calls.size());
+}
+
+// On the road that writes an old file in place, the file replaced by another before each call
+// in turn. Replaced before the save looked at it, the other file is written; between that look
+// and the open, nothing is written and the save says the path changed; after the open, the
+// file opened is written, and the other stays at the name: writing in place cannot be all or
+// nothing.
+TEST_F(SaveFaultsTest, AFileSwappedInIsWrittenInPlaceOnlyIfItWasTheOneLookedAt)
+{
+    Prepare(Before::OldFile);
+    const std::vector<Call> calls = Trace(NoNewFile);
+    const auto find = [&](const Call& wanted) {
+        return std::size_t(std::find(calls.begin(), calls.end(), wanted) - calls.begin()) + 1;
+    };
+    const std::size_t looked = find({"fstatat", "p.txt", ""});
+    const std::size_t opened = find({"openat", "p.txt", ""});
+    ASSERT_LT(looked, opened);
+    ASSERT_LE(opened, calls.size());
+    for (std::size_t at = 1; at <= calls.size(); ++at) {
+        Prepare(Before::OldFile);
+        const Child child = Save(static_cast<long>(at), "replace:" + Target(), NoNewFile);
+        ASSERT_EQ(child.Met(), calls[at - 1]) << "call " << at << ": " << qPrintable(child.Faults);
+        SCOPED_TRACE(::testing::Message() << "replaced before call " << at << ": " << calls[at - 1]);
+        if (at > looked && at <= opened) {
+            EXPECT_EQ(child.Output, "Не удалось сохранить «" + Target() + "»: путь к файлу изменился во время сохранения");
+        } else {
+            EXPECT_EQ(child.ExitCode, 0) << qPrintable(child.Output);
+        }
+        EXPECT_EQ(Read(Target()), at <= looked ? NewPuzzle : QByteArray("swapped in"));
+        EXPECT_EQ(Entries(), QStringList{"p.txt"});
+    }
+    std::printf("a file swapped in: %zu fault points swept\n", calls.size());
 }
 
 // A network share that goes away is said in Russian: before the rename the save failed and

@@ -1,14 +1,15 @@
 // A fault-injection library for the disk tests, loaded with LD_PRELOAD (Linux). It counts the
 // calls to the file functions on paths inside one folder, and on descriptors opened there, and
 // at the k-th one fails it with a chosen errno, blocks it until released, kills the process
-// before or after it, or swaps a file for a FIFO or a link before it. Armed from the environment when
+// before or after it, or swaps a file for a FIFO, a link or another file before it. Armed from the environment when
 // loaded, or by a test in the same process through the functions in FaultLibrary.h:
 //   NOVENAR_FAULT_DIR     the folder (absolute) whose calls count
 //   NOVENAR_FAULT_THREAD  count only the calls of threads of this name
 //   NOVENAR_FAULT_ONLY    count only calls of these functions (comma-separated)
 //   NOVENAR_FAULT_AT      k, from 1; 0 only counts
 //   NOVENAR_FAULT_DO      fail:EIO, fail:ENOSPC, ..., block, kill, kill-after, fifo:<path>,
-//                         relink:<path>:<text> (the path made a link holding the text)
+//                         relink:<path>:<text> (the path made a link holding the text),
+//                         replace:<path> (the file there replaced by another, "swapped in")
 //   NOVENAR_FAULT_ALWAYS  calls that always fail, uncounted, as on a disk that lacks something:
 //                         "O_TMPFILE:EOPNOTSUPP,linkat:ENOENT", each a function or the kind of
 //                         an open (O_PATH, O_TMPFILE, O_DIRECTORY, O_CREAT)
@@ -41,7 +42,7 @@
 
 namespace {
 
-enum class Action { Count, Fail, Block, Kill, KillAfter, Fifo, Relink };
+enum class Action { Count, Fail, Block, Kill, KillAfter, Fifo, Relink, Replace };
 
 // A call that always fails: a function, or the kind of an open.
 struct Lack {
@@ -165,6 +166,9 @@ void Configure(const char* folder, const char* thread, const char* only, long at
     } else if (what.rfind("fifo:", 0) == 0) {
         Armed.Do = Action::Fifo;
         Armed.Fifo = what.substr(5);
+    } else if (what.rfind("replace:", 0) == 0) {
+        Armed.Do = Action::Replace;
+        Armed.Fifo = what.substr(8);
     } else if (what.rfind("relink:", 0) == 0) {
         const std::size_t colon = what.rfind(':');
         Armed.Do = Action::Relink;
@@ -363,6 +367,22 @@ Result Intercept(const char* function, const Subject& subject, Call real)
         symlink(linkText.c_str(), fifo.c_str());
         Inside = false;
         Say(Joined({"relinked before ", call}));
+        break;
+    }
+    case Action::Replace: {
+        static const auto open = Real<int (*)(const char*, int, ...)>("open");
+        static const auto close = Real<int (*)(int)>("close");
+        static const auto write = Real<ssize_t (*)(int, const void*, size_t)>("write");
+        static const char Swapped[] = "swapped in";
+        // Made beside it and renamed over it, as editors save: the file's inode is another.
+        const std::string beside = Joined({fifo, ".swap"});
+        Inside = true;
+        const int fd = open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        write(fd, Swapped, sizeof Swapped - 1);
+        close(fd);
+        rename(beside.c_str(), fifo.c_str());
+        Inside = false;
+        Say(Joined({"replaced before ", call}));
         break;
     }
     }
