@@ -34,5 +34,9 @@ if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
     expect_nonroot_pass "$output"
     exclude=(-E "^$NONROOT_SUITE\\.")
 fi
+if [ "$(id -u)" -ne 0 ]; then
+    echo "Not root: the disk tests that need root skip, each saying why (a device node, a full tmpfs,"
+    echo "a save with an empty /proc, saves as the user nobody with fs.protected_symlinks=1); CI runs them as root"
+fi
 
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" "${exclude[@]}"
