@@ -418,6 +418,24 @@ TEST_F(DISABLED_StalledScene, StallingAsTheListFills)
     Play(Form->Open1);
 }
 
+// The folder shown changes just as the share stalls: Qt's own thread, sent to read it again, is
+// stuck in it, and the dialog, whose end would wait for that thread, must not end with the window.
+TEST_F(DISABLED_StalledScene, ChangingAsItStalls)
+{
+    Answers.Then([this](QWidget* widget) {
+        QFileDialog* dialog = AsDialog(widget);
+        Enter(dialog, Root, "share");
+        Enter(dialog, Share + "/sub", "q.txt");
+        QFile made(Share + "/sub/made.txt");  // by another program, through the share
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        made.close();
+        Stall();
+        TakesKeys(dialog, Share + "/sub");
+        Leave(dialog);
+    }, true);
+    Play(Form->Open1);
+}
+
 // A new folder, a rename and a deletion in the share's list, once it stalled.
 TEST_F(DISABLED_StalledScene, ChangingIt)
 {
@@ -611,7 +629,7 @@ const Scene Scenes[] = {
     {"TypingIntoItInOpen", false},  {"TypingIntoItInSaveAs", false}, {"EveryWayIntoIt", true},
     {"TypedFolderInSaveAs", true},  {"TypedFolderInOpen", true},     {"OpeningAFileFromIt", true},
     {"LastInIt", true},             {"ChangingIt", true},            {"NameInItInSaveAs", true},
-    {"StallingAsTheListFills", false},
+    {"StallingAsTheListFills", false}, {"ChangingAsItStalls", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, StalledFolderTest, ::testing::ValuesIn(Scenes),
