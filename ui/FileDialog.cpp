@@ -69,7 +69,7 @@ QString TFileDialog::ExecuteQtsOwn(QWidget* parent)
         waiting.quit();
     });
     // A new dialog looks the home folder up as it is made: it waits for that folder's answer.
-    const auto ready = [&] { return (lastSeen || late) && (dialog || homeSeen); };
+    const auto ready = [&] { return ((lastSeen && homeSeen && places) || late) && (dialog || homeSeen); };
     while (!ready() && parent->isVisible())
         waiting.exec();
     if (!parent->isVisible())
