@@ -65,22 +65,17 @@ void TLooks::Forget()
     Waiting = 0;
 }
 
-TSeen LookAtFolder(const QString& folder)
+bool LookAtFolder(const QString& folder)
 {
-    TSeen seen;
-    const QFileInfo info(folder);
-    seen.Exists = info.exists();
-    seen.Folder = info.isDir();
-    if (seen.Folder) {
-        // The same walk as Qt's file-info thread: a mount point or a link that stalls is met here.
-        QDirIterator entries(folder, QDir::AllEntries | QDir::System | QDir::Hidden);
-        while (entries.hasNext()) {
-            QFileInfo entry = entries.nextFileInfo();
-            entry.stat();
-        }
+    if (!QFileInfo(folder).isDir())
+        return false;
+    // The same walk as Qt's file-info thread: a mount point or a link that stalls is met here.
+    QDirIterator entries(folder, QDir::AllEntries | QDir::System | QDir::Hidden);
+    while (entries.hasNext()) {
+        QFileInfo entry = entries.nextFileInfo();
+        entry.stat();
     }
-    seen.Answered = true;
-    return seen;
+    return true;
 }
 
 namespace {
@@ -135,7 +130,6 @@ TTypedName LookAtTypedName(const QString& folder, const QString& typed, const QS
         name.Folder = QFileInfo(name.Path).isDir();
     }
     name.Exists = QFileInfo::exists(name.Path);
-    name.Answered = true;
     return name;
 }
 

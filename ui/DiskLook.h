@@ -40,21 +40,14 @@ private:
     int Waiting = 0;
 };
 
-// What a look found at a path.
-struct TSeen {
-    bool Answered = false;  // the disk answered in time: nothing below means anything otherwise
-    bool Exists = false;
-    bool Folder = false;
-};
-
 // Looks at `folder` as Qt's file list will when it shows it: the folder, then every entry's
 // state, links followed. Once this has answered, Qt's own calls for it find a disk that answers.
-TSeen LookAtFolder(const QString& folder);
+// True when it is a folder.
+bool LookAtFolder(const QString& folder);
 
 // The file a name typed in a file dialog names, by the dialog's rules: relative to `folder`,
 // "~" for a home folder, and `suffix` added to a name without a full stop that names no folder.
 struct TTypedName {
-    bool Answered = false;
     QString Path;
     bool Exists = false;
     bool Folder = false;  // the name is a folder's: the dialog goes there

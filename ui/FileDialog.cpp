@@ -44,17 +44,17 @@ QString TFileDialog::ExecuteQtsOwn(QWidget* parent)
     // window first: Qt's dialog looks each up on the window's thread.
     const QString last = TQtFileDialog::LastFolder();
     const QString home = QDir::homePath();
-    std::optional<TSeen> lastSeen, homeSeen;
+    std::optional<bool> lastSeen, homeSeen;  // answered, and a folder
     std::optional<QList<QUrl>> places;
     TLooks looks;
     QEventLoop waiting;
     bool late = false;
-    looks.Run<TSeen>([last] { return LookAtFolder(last); }, [&](const TSeen& seen) {
-        lastSeen = seen;
+    looks.Run<bool>([last] { return LookAtFolder(last); }, [&](const bool& folder) {
+        lastSeen = folder;
         waiting.quit();
     });
-    looks.Run<TSeen>([home] { return LookAtFolder(home); }, [&](const TSeen& seen) {
-        homeSeen = seen;
+    looks.Run<bool>([home] { return LookAtFolder(home); }, [&](const bool& folder) {
+        homeSeen = folder;
         waiting.quit();
     });
     TQtFileDialog*& dialog = Kept(AcceptMode);
@@ -76,9 +76,9 @@ QString TFileDialog::ExecuteQtsOwn(QWidget* parent)
         return {};  // the window was closed meanwhile
 
     QString start;
-    if (lastSeen && lastSeen->Folder)
+    if (lastSeen.value_or(false))
         start = last;
-    else if (homeSeen && homeSeen->Folder)
+    else if (homeSeen.value_or(false))
         start = home;
     else if (!dialog)
         start = QDir::rootPath();

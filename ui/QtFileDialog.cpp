@@ -349,12 +349,12 @@ void TQtFileDialog::GoTo(const QString& folder, int step, bool sayIfMissing)
         Arrive(folder, step);
         return;
     }
-    Looks.Run<TSeen>([folder] { return LookAtFolder(folder); },
-                     [this, folder, step, sayIfMissing, request](const TSeen& seen) {
+    Looks.Run<bool>([folder] { return LookAtFolder(folder); },
+                     [this, folder, step, sayIfMissing, request](const bool& isFolder) {
                          ShowWaiting();
                          if (request != Request)
                              return;
-                         if (seen.Folder)
+                         if (isFolder)
                              Arrive(folder, step);
                          else if (sayIfMissing)
                              QMessageBox::warning(this, windowTitle(),
