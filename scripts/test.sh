@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 source scripts/nonroot.sh
-need_packages "${BUILD_PACKAGES[@]}" libgtest-dev "${SCREEN_READER_PACKAGES[@]}"
+need_packages "${BUILD_PACKAGES[@]}" libgtest-dev "${SCREEN_READER_PACKAGES[@]}" "${STALL_PACKAGES[@]}"
 
 dir=build/test
 options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
