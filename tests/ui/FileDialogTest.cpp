@@ -221,6 +221,7 @@ const Typed TypedNames[] = {
 #ifdef Q_OS_UNIX
     {"HomeFolder", "~/x.txt", "<home>/x.txt", true},
     {"HomeFolderSuffix", "~/x", "<home>/x.txt", true},
+    {"HomeFolderQuote", "~/q\"x.txt", "<home>/q\"x.txt", true},
     {"UsersHomeFolder", "~root/x.txt", "<root>/x.txt", false},
     {"AFileCalledSoWins", "~root", "~root", false},
     {"UnknownUserIsAName", "~nosuchuser-novenar/x.txt", "~nosuchuser-novenar/x.txt", true},
