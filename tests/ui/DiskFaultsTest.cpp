@@ -161,7 +161,7 @@ TEST_F(LongReadTest, ShowsItsProgressAndCancelKeepsTheGame)
     ASSERT_TRUE(seen.Cancelled) << "the read ended before anyone could cancel it";
     EXPECT_EQ(seen.Title, ui::ApplicationTitle());
     EXPECT_TRUE(seen.Label.startsWith("Чтение файла «huge.txt»\nПрочитано ")) << qPrintable(seen.Label);
-    EXPECT_TRUE(seen.Label.endsWith(" из 65536 МБ")) << qPrintable(seen.Label);
+    EXPECT_TRUE(seen.Label.endsWith(" из 64,00 ГБ")) << qPrintable(seen.Label);
     EXPECT_EQ(seen.Cancel, "Отмена");
     EXPECT_FALSE(seen.CellWentDown);
     EXPECT_GT(seen.LaterValue, seen.Value);

@@ -63,8 +63,17 @@ protected:
         Settle();
     }
 
-    // Runs the commands that clicks have queued, as the event loop would next.
-    void Settle() { QCoreApplication::sendPostedEvents(Form.get(), QEvent::MetaCall); }
+    // Runs the commands that clicks have queued, as the event loop would next, and lets a disk
+    // job that one started run to its end (the answers given meanwhile included).
+    void Settle()
+    {
+        QCoreApplication::sendPostedEvents(Form.get(), QEvent::MetaCall);
+        if (JobRunning() && !QTest::qWaitFor([this] { return !JobRunning(); }, 30000))
+            ADD_FAILURE() << "a disk job still runs after 30 s";
+    }
+
+    // A disk job runs while the menu bar is disabled.
+    bool JobRunning() const { return !Form->MainMenu->isEnabled(); }
 
     // Clicks a cell and chooses the item at `position` of the menu that pops up.
     void Choose(int col, int row, int position)
