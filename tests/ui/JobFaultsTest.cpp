@@ -68,10 +68,11 @@ TEST_P(BlockedSaveTest, CancelFreesTheWindowAndNothingLandsLate)
             ClickCancel(dialog);
         });
         Command(Form->SaveAs1);
-        Answers.ChooseInMenu(-1);
-        Click(6, 6);
         const std::string call = Faults.FiredIn();
         ASSERT_FALSE(call.empty()) << "call " << at << " never came";
+        ASSERT_TRUE(sinceCancel.isValid()) << "no progress dialog to cancel: the save held the window in " << call;
+        Answers.ChooseInMenu(-1);
+        Click(6, 6);
 
         EXPECT_LT(sinceCancel.elapsed(), 1000) << call;
         EXPECT_EQ(Answers.Menus.size(), menus + 1) << "the window took no click: " << call;

@@ -126,6 +126,7 @@ TEST_P(BlockedCallTest, CancelFreesTheWindowAtOnce)
         sinceCancel.start();
         ClickCancel(dialog);
     });
+    ASSERT_TRUE(sinceCancel.isValid()) << "no progress dialog to cancel: the read held the window";
     Answers.ChooseInMenu(-1);
     Click(6, 6);
 
