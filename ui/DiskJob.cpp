@@ -136,7 +136,10 @@ void TDiskJob::ShowDialog()
     dialog->setMinimumDuration(0);
     dialog->setAutoReset(false);
     dialog->setAutoClose(false);
+    // Escape reaches the dialog's own shortcut when it is the active window, and rejects the
+    // dialog otherwise: either way it is a Cancel.
     connect(dialog, &QProgressDialog::canceled, this, &TDiskJob::Cancel);
+    connect(dialog, &QDialog::rejected, this, &TDiskJob::Cancel);
     ShowProgress();
     dialog->show();
     Refresh.start();
