@@ -246,7 +246,8 @@ void TMainForm::Run(Handler handler)
 void TMainForm::SetBusy(bool busy)
 {
     MainMenu->setEnabled(!busy);
-    // A disabled bar still lets Qt's accessibility press or open its items: they go too.
+    // A disabled bar leaves its own items enabled, and Qt's accessibility presses them all the
+    // same: they go too, and screen readers hear them as unavailable.
     for (QAction* item : MainMenu->actions())
         item->setEnabled(!busy);
     Board->setEnabled(!busy);

@@ -91,7 +91,8 @@ private:
     bool OuterSizeFixed = false;
     bool Running = false;  // a command is running, its modal loops included
     // A job's result is delivered as a command of its own, once the job has ended.
-    TDiskJob Jobs{this, [this](bool busy) { SetBusy(busy); }, [this](std::function<void()> finish) { Run(std::move(finish)); }};
+    TDiskJob Jobs{this, [this](bool busy) { SetBusy(busy); },
+                  [this](std::function<void()> finish) { Run(std::move(finish)); }};
 };
 
 }  // namespace novenar::ui
