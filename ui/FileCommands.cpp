@@ -1,12 +1,19 @@
-// File > Open and File > Save as: run the dialog, read or write the file, show the result.
+// File > Open and File > Save as: run the dialog, then read or write the file as a disk job.
 #include "MainUn.h"
 
-#include "BackgroundRead.h"
 #include "board/BoardState.h"
 #include "board/Cells.h"
 #include "files/disk/PuzzleDisk.h"
 
 namespace novenar::ui {
+
+namespace {
+
+const TJobKind Reading{"novenar-read", "ReadProgress", QStringLiteral("Чтение файла «%1»"),
+                       QStringLiteral("Прочитано %1 из %2")};
+const TJobKind Saving{"novenar-save", "SaveProgress", QStringLiteral("Сохранение файла «%1»"), {}};
+
+}  // namespace
 
 void TMainForm::Open1Click()
 {
@@ -14,15 +21,19 @@ void TMainForm::Open1Click()
     if (path.isEmpty())
         return;
     // The whole file is read before the board changes: a failed or cancelled read costs nothing.
-    const std::optional<files::Puzzle> puzzle = Reader.Run(this, path);
-    if (!puzzle)
-        return;
+    Jobs.Start(
+        Reading, path,
+        [path](std::stop_token stop, files::ReadProgress& progress) { return files::ReadPuzzleFile(path, progress, stop); },
+        [this](const files::Puzzle& puzzle) { LoadPuzzle(puzzle); });
+}
 
+void TMainForm::LoadPuzzle(const files::Puzzle& puzzle)
+{
     ClearBoard();
     for (int row = 0; row < board::Size; ++row)
         for (int col = 0; col < board::Size; ++col)
-            board::SetCell(col, row, puzzle->Givens[row][col]);
-    if (puzzle->Result.Bad)
+            board::SetCell(col, row, puzzle.Givens[row][col]);
+    if (puzzle.Result.Bad)
         ShowMessage(this, QStringLiteral("Wrong file!"));
     EnterGameMode(false);
 }
@@ -32,7 +43,13 @@ void TMainForm::SaveAs1Click()
     const QString path = SaveDlg->Execute(this);
     if (path.isEmpty())
         return;
-    files::WritePuzzleFile(path, files::FormatPuzzle(board::Givens));
+    // A cancelled save never puts its file in place, even when the disk answers later.
+    Jobs.Start(
+        Saving, path,
+        [path, bytes = files::FormatPuzzle(board::Givens)](std::stop_token stop, files::ReadProgress&) {
+            files::WritePuzzleFile(path, bytes, stop);
+        },
+        [] {});
 }
 
 }  // namespace novenar::ui

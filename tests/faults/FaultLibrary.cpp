@@ -75,6 +75,7 @@ std::condition_variable& Released = *new std::condition_variable;
 Config Armed;
 long Calls = 0;
 bool Fired = false;
+std::string FiredIn;  // the function the armed call was made through
 bool Blocked = false;
 bool Release = false;
 std::map<int, OpenedFile> Opened;  // descriptors opened inside the folder
@@ -178,6 +179,7 @@ void Configure(const char* folder, const char* thread, const char* only, long at
     Opened.clear();
     Calls = 0;
     Fired = false;
+    FiredIn.clear();
     Blocked = false;
     Release = false;
 }
@@ -289,8 +291,10 @@ Verdict Judge(const char* function, const Subject& subject)
     verdict.Counts = true;
     verdict.Number = ++Calls;
     verdict.Act = Armed.At > 0 && Calls == Armed.At && Armed.Do != Action::Count;
-    if (verdict.Act)
+    if (verdict.Act) {
         Fired = true;
+        FiredIn = function;
+    }
     return verdict;
 }
 
@@ -452,6 +456,13 @@ int novenar_fault_fired()
 {
     const std::lock_guard guard(Lock);
     return Fired;
+}
+
+// The function the armed call was made through, empty before it came; valid until the next arming.
+const char* novenar_fault_fired_in()
+{
+    const std::lock_guard guard(Lock);
+    return FiredIn.c_str();
 }
 
 int novenar_fault_blocked()

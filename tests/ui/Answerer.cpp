@@ -97,11 +97,16 @@ void Answerer::Poll()
     for (QWidget* top : QApplication::topLevelWidgets())
         if (!widget && qobject_cast<QProgressDialog*>(top) && top->isVisible())
             widget = top;
-    if (!widget || !widget->isVisible() || widget == LastAnswered || Script.empty())
+    if (!widget || !widget->isVisible() || widget == LastAnswered)
         return;
-    // How long a read takes is the machine's business: its progress dialog is answered only on request.
-    if (qobject_cast<QProgressDialog*>(widget) && !Script.front().ForProgress)
+    // How long a disk job takes is the machine's business: its progress dialog is answered only on request.
+    const bool progress = qobject_cast<QProgressDialog*>(widget);
+    if (progress && (Script.empty() || !Script.front().ForProgress))
         return;
+    if (!progress && (Script.empty() || Script.front().ForProgress)) {
+        Unexpected(widget);
+        return;
+    }
     // A window is answered once while it shows; the same menu pops up again later.
     LastAnswered = widget;
     widget->installEventFilter(this);
@@ -114,6 +119,19 @@ void Answerer::Poll()
         if (!answer.LeaveOpen && guard && guard->isVisible())
             guard->close();  // a failed answer must not leave the test waiting forever
     });
+}
+
+// A box or a menu that nobody expected would wait for an answer until the test's time ran
+// out: it fails the test at once, saying what it showed, and is closed so the test ends.
+void Answerer::Unexpected(QWidget* widget)
+{
+    QString text = widget->windowTitle();
+    if (auto* box = qobject_cast<QMessageBox*>(widget))
+        text = box->text();
+    else if (auto* menu = qobject_cast<QMenu*>(widget))
+        text = menu->accessibleName();
+    ADD_FAILURE() << "an unexpected " << widget->metaObject()->className() << ": " << qPrintable(text);
+    widget->close();
 }
 
 bool Answerer::eventFilter(QObject* watched, QEvent* event)
