@@ -2,6 +2,7 @@
 #include "QtFileDialog.h"
 
 #include "FileDialogLook.h"
+#include "Language.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,7 +57,7 @@ public:
             if (index.column() == DateColumn)
                 return QLocale().toString(info.lastModified(), QLocale::ShortFormat);
             if (index.column() == SizeColumn && !info.isDir())
-                return Size(info.size());
+                return DataSize(info.size());
         }
         return QIdentityProxyModel::data(index, role);
     }
@@ -111,19 +112,6 @@ public:
 
 private:
     const QFileSystemModel* Files() const { return qobject_cast<const QFileSystemModel*>(sourceModel()); }
-
-    static QString Size(qint64 bytes)
-    {
-        if (bytes < 1024)
-            return QStringLiteral("%1 Б").arg(bytes);
-        static const QString Units[] = {QStringLiteral("КБ"), QStringLiteral("МБ"), QStringLiteral("ГБ"),
-                                        QStringLiteral("ТБ")};
-        double value = static_cast<double>(bytes) / 1024;
-        int unit = 0;
-        for (; value >= 1024 && unit < 3; ++unit)
-            value /= 1024;
-        return QLocale().toString(value, 'f', 2) + u' ' + Units[unit];
-    }
 
     TLooks& Looks;
 };

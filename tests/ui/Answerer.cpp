@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QTest>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace novenar::testing {
@@ -97,7 +99,7 @@ void Answerer::Poll()
     for (QWidget* top : QApplication::topLevelWidgets())
         if (!widget && qobject_cast<QProgressDialog*>(top) && top->isVisible())
             widget = top;
-    if (!widget || !widget->isVisible() || widget == LastAnswered)
+    if (!widget || !widget->isVisible() || std::find(Answering.begin(), Answering.end(), widget) != Answering.end())
         return;
     // How long a disk job takes is the machine's business: its progress dialog is answered only on request.
     const bool progress = qobject_cast<QProgressDialog*>(widget);
@@ -108,8 +110,9 @@ void Answerer::Poll()
         return;
     }
     // A window is answered once while it shows; the same menu pops up again later.
-    LastAnswered = widget;
+    Answering.push_back(widget);
     widget->installEventFilter(this);
+    QObject::connect(widget, &QObject::destroyed, this, [this, widget] { std::erase(Answering, widget); });
     auto answer = std::move(Script.front());
     Script.pop_front();
     // Answered from a fresh timer, so that this one can answer what the answer opens.
@@ -136,8 +139,8 @@ void Answerer::Unexpected(QWidget* widget)
 
 bool Answerer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Hide && watched == LastAnswered)
-        LastAnswered = nullptr;
+    if (event->type() == QEvent::Hide)
+        std::erase(Answering, watched);
     return false;
 }
 

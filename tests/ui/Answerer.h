@@ -77,7 +77,8 @@ private:
         bool ForProgress;
     };
     std::deque<Answer> Script;
-    QWidget* LastAnswered = nullptr;
+    // The windows answered and still showing: an answer may open another inside its own.
+    std::vector<QWidget*> Answering;
 };
 
 }  // namespace novenar::testing

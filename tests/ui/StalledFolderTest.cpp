@@ -226,7 +226,7 @@ protected:
     }
 
     // Cancels the read that follows the dialog, as soon as its progress shows.
-    void CancelTheRead()
+    void CancelTheJob()
     {
         Answers.AnswerProgress([this](QProgressDialog* progress) {
             QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
@@ -345,7 +345,7 @@ TEST_F(DISABLED_StalledScene, TypedFolderInOpen)
         QTest::keyClick(Edit(dialog), Qt::Key_Return);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 5000)) << "the name was never taken";
     }, true);
-    CancelTheRead();
+    CancelTheJob();
     Play(Form->Open1);
 }
 
@@ -359,7 +359,7 @@ TEST_F(DISABLED_StalledScene, OpeningAFileFromIt)
         DoubleClick(dialog, "q.txt");
         EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 5000)) << "the file was never taken";
     }, true);
-    CancelTheRead();
+    CancelTheJob();
     Play(Form->Open1);
     EXPECT_EQ(Shown()[0], ".........") << "a cancelled read loads nothing";
 }
@@ -495,8 +495,8 @@ TEST_F(DISABLED_StalledScene, NameInItInSaveAs)
     EXPECT_EQ(chosen, Share + "/sub/new.txt");
 }
 
-// The whole save into the share, its own progress's Cancel included. For once Save as runs its
-// file calls beside the window, as Open does.
+// The whole save into the share, its own progress's Cancel included: the dialog takes the name
+// without an answer, and the save waits on the share beside the window.
 TEST_F(DISABLED_StalledScene, SavingIntoIt)
 {
     Answers.Then([this](QWidget* widget) {
@@ -506,7 +506,7 @@ TEST_F(DISABLED_StalledScene, SavingIntoIt)
         Type(dialog, "share/sub/new.txt");
         QTest::keyClick(Edit(dialog), Qt::Key_Return);
     }, true);
-    CancelTheRead();
+    CancelTheJob();
     Play(Form->SaveAs1);
     EXPECT_FALSE(QFile::exists(Root + "/back/sub/new.txt"));
 }
@@ -629,24 +629,11 @@ const Scene Scenes[] = {
     {"TypingIntoItInOpen", false},  {"TypingIntoItInSaveAs", false}, {"EveryWayIntoIt", true},
     {"TypedFolderInSaveAs", true},  {"TypedFolderInOpen", true},     {"OpeningAFileFromIt", true},
     {"LastInIt", true},             {"ChangingIt", true},            {"NameInItInSaveAs", true},
-    {"StallingAsTheListFills", false}, {"ChangingAsItStalls", true},
+    {"StallingAsTheListFills", false}, {"ChangingAsItStalls", true},  {"SavingIntoIt", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, StalledFolderTest, ::testing::ValuesIn(Scenes),
                          [](const auto& info) { return std::string(info.param.Name); });
-
-// For the lead to enable once Save as runs its file calls beside the window, as Open does: on
-// today's code the save waits on the window's thread for the share.
-TEST_F(StalledFolderTest, DISABLED_SavingIntoIt)
-{
-    const Played played = Play("SavingIntoIt");
-    const std::map<qint64, Held> held = Share->HeldCalls();
-    const Held window = held.count(played.Window) ? held.at(played.Window) : Held{};
-    EXPECT_TRUE(played.Ended) << played.Output.constData();
-    EXPECT_EQ(played.ExitCode, 0) << played.Output.constData();
-    EXPECT_LT(window.LongestMs, 1000);
-    EXPECT_LT(played.EndingMs, 3000);
-}
 
 }  // namespace
 }  // namespace novenar::testing
