@@ -65,8 +65,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     set -euo pipefail
     source "$1"
     entry=$2 caption="Novenar $3"
-    openbox >/dev/null 2>&1 &
-    wait_for_window_manager
+    start_window_manager
     cd /
     $(sed -n "s/^Exec=//p" "$entry") 2>/dev/null &
     pid=$!

@@ -4,15 +4,18 @@
 # state, bounded only so that a check that can never pass ends: a loaded machine slows it.
 
 # How long a wait may take before the check fails, in seconds.
-XWINDOW_PATIENCE=${XWINDOW_PATIENCE:-120}
+XWINDOW_PATIENCE=120
 
-# Waits until a window manager runs.
-wait_for_window_manager() {
-    local deadline=$((SECONDS + XWINDOW_PATIENCE))
-    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-        [ $SECONDS -lt $deadline ] || { echo "No window manager came up"; return 1; }
-        sleep 0.1
-    done
+# Starts the window manager, openbox, and waits until it runs. It claims the screen before it
+# has read its settings and theme, which takes seconds on a loaded machine, and a window mapped
+# meanwhile is never activated: it runs once it has run its startup command.
+start_window_manager() {
+    local folder deadline=$((SECONDS + XWINDOW_PATIENCE))
+    folder=$(mktemp -d)
+    openbox --startup "touch $folder/runs" >/dev/null 2>&1 &
+    until [ -e "$folder/runs" ] || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
+    [ -e "$folder/runs" ] || { rm -r "$folder"; echo "No window manager came up"; return 1; }
+    rm -r "$folder"
 }
 
 # Waits for a visible window whose name matches the extended regular expression and prints
