@@ -567,7 +567,8 @@ int fstatat64(int dirfd, const char* path, struct stat64* status, int flags)
 int statx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* status)
 {
     static const auto real = Real<int (*)(int, const char*, int, unsigned int, struct statx*)>("statx");
-    const Subject subject = path && *path ? OfPath(dirfd, path) : OfFd(dirfd);
+    // glibc declares the path never null, so compilers drop a test for null; "" names dirfd.
+    const Subject subject = *path ? OfPath(dirfd, path) : OfFd(dirfd);
     return Intercept<int>("statx", subject, [&] { return real(dirfd, path, flags, mask, status); });
 }
 
