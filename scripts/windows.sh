@@ -264,42 +264,56 @@ check_start() {
         cd "$scratch/puzzles"
         WINEDEBUG=trace+commdlg wine "$scratch/Novenar/Novenar.exe" </dev/null >/dev/null 2>"$scratch/wine.log" &
         pid=$!
-        window=$(timeout 60 xdotool search --sync --onlyvisible --name "^${caption//./\\.}\$" | head -n 1)
-        [ -n "$window" ] || { echo "Novenar.exe showed no window"; exit 1; }
+        window=$(find_window "^${caption//./\\.}\$") || { echo "Novenar.exe showed no window"; exit 1; }
         echo "Novenar.exe shows its window"
         expect_outer_frame "$window" "218 118 378 382"
 
+        # Whether a menu of the window is open under the pointer: Wine makes each a window of
+        # its own, with no window manager here to frame it.
+        root=$(printf "%d" "$(xwininfo -root | awk "/Window id:/ { print \$4 }")")
+        menu_under_pointer() {
+            local under
+            under=$(xdotool getmouselocation --shell 2>/dev/null | sed -n "s/^WINDOW=//p")
+            [ -n "$under" ] && [ "$under" != "$window" ] && [ "$under" != "$root" ] && window_shown "$under"
+        }
         # File, then its item at height $1: the menu bar is at 149, the items 23 pixels apart.
+        # The item is clicked once the menu is open under it. A click on File opens nothing while
+        # a read runs (the menu bar is disabled then); the menu is closed and File clicked again,
+        # each time waiting twice as long.
         file_command() {
-            timeout 10 xdotool windowfocus --sync "$window"
-            xdotool mousemove 242 149 click 1
-            sleep 0.5
-            xdotool mousemove 262 "$1" click 1
+            local patience=2 deadline
+            focus_window "$window"
+            while :; do
+                xdotool mousemove 242 149 click 1
+                xdotool mousemove 262 "$1"
+                deadline=$((SECONDS + patience))
+                until menu_under_pointer || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
+                menu_under_pointer && break
+                [ $patience -lt "$XWINDOW_PATIENCE" ] || { echo "File showed no menu"; exit 1; }
+                xdotool key Escape
+                patience=$((patience * 2))
+            done
+            xdotool click 1
         }
         # Types a name into the dialog captioned $1 and presses Enter; the dialog must close.
         answer() {
             local dialog
-            dialog=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1)
-            [ -n "$dialog" ] || { echo "No dialog \"$1\" showed"; exit 1; }
-            timeout 10 xdotool windowfocus --sync "$dialog"
-            sleep 0.5
+            dialog=$(find_window "^$1\$") || { echo "No dialog \"$1\" showed"; exit 1; }
+            focus_window "$dialog"
             xdotool type --delay 30 "$2"
             xdotool key Return
-            for _ in $(seq 50); do
-                xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+            wait_until_closed "$dialog" || { echo "The dialog \"$1\" stayed open after \"$2\""; exit 1; }
+        }
+        # Waits for the file $1 to be written after the time $2 (seconds since 1970).
+        wait_for_file() {
+            local deadline=$((SECONDS + XWINDOW_PATIENCE))
+            until [ -f "$1" ] && [ "$(stat -c %Y "$1")" -gt "${2:-0}" ]; do
+                [ $SECONDS -lt $deadline ] || { echo "$1 was not written"; exit 1; }
                 sleep 0.1
             done
-            echo "The dialog \"$1\" stayed open after \"$2\""
-            exit 1
-        }
-        wait_for_file() {
-            for _ in $(seq 50); do [ -f "$1" ] && [ "$(stat -c %Y "$1")" -gt "${2:-0}" ] && return 0; sleep 0.1; done
-            echo "$1 was not written"
-            exit 1
         }
         file_command 196
         answer "Открыть" first.txt
-        sleep 1
         file_command 219
         answer "Сохранить как" copy
         wait_for_file copy.txt
@@ -313,20 +327,18 @@ check_start() {
         echo "Saving over copy.txt asked nothing"
         file_command 196
         answer "Открыть" missing.txt
-        box=$(timeout 20 xdotool search --sync --onlyvisible --name "^Novenar\$" | head -n 1)
-        [ -n "$box" ] || { echo "Opening missing.txt reported nothing"; exit 1; }
-        timeout 10 xdotool windowfocus --sync "$box"
+        box=$(find_window "^Novenar\$") || { echo "Opening missing.txt reported nothing"; exit 1; }
+        focus_window "$box"
         xdotool key Return
+        wait_until_closed "$box" || { echo "The report stayed open after Enter"; exit 1; }
         echo "Opening missing.txt went past the dialog to the program, which reported it"
         shown=$(grep -c "IFileDialog2_fnShow" "$scratch/wine.log" || true)
         [ "$shown" -eq 4 ] || { echo "Wine'"'"'s own dialog showed $shown times of 4"; exit 1; }
         echo "All four were Wine'"'"'s own Explorer-style dialogs"
 
-        timeout 10 xdotool windowfocus --sync "$window"
+        focus_window "$window"
         xdotool key --clearmodifiers alt+F4
-        for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-        if kill -0 $pid 2>/dev/null; then echo "Novenar.exe did not close"; exit 1; fi
-        wait $pid || { echo "Novenar.exe exited with status $?"; exit 1; }
+        wait_for_exit $pid || { echo "Novenar.exe did not end well after Alt+F4"; exit 1; }
         echo "and closes on Alt+F4"
     ' _ "$scratch" "$repo/scripts/xwindow.sh" "$NOVENAR_VERSION"
     rm -rf "$scratch"

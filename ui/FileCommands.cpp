@@ -1,7 +1,6 @@
-// File > Open and File > Save as: run the dialog, read or write the file, show the result.
+// File > Open and File > Save as: run the dialog, then read or write the file as a disk job.
 #include "MainUn.h"
 
-#include "BackgroundRead.h"
 #include "board/BoardState.h"
 #include "board/Cells.h"
 #include "files/disk/PuzzleDisk.h"
@@ -10,27 +9,41 @@
 
 namespace novenar::ui {
 
+namespace {
+
+const TJobKind Reading{"novenar-read", "ReadProgress", QStringLiteral("Чтение файла «%1»"),
+                       QStringLiteral("Прочитано %1 из %2")};
+const TJobKind Saving{"novenar-save", "SaveProgress", QStringLiteral("Сохранение файла «%1»"), {}};
+
+}  // namespace
+
 void TMainForm::Open1Click()
 {
     const QString path = OpenDlg->Execute(this);
     if (path.isEmpty())
         return;
     // The whole file is read before the board changes: a failed or cancelled read costs nothing.
-    const std::optional<files::Puzzle> puzzle = Reader.Run(this, path);
-    if (!puzzle)
-        return;
+    Jobs.Start(
+        Reading, path,
+        [path](std::stop_token stop, files::ReadProgress& progress) { return files::ReadPuzzleFile(path, progress, stop); },
+        [this, path](const files::Puzzle& puzzle) {
+            LoadPuzzle(puzzle);
+            Announcer->Say(QStringLiteral("Открыт файл «%1».").arg(QFileInfo(path).fileName()));
+        });
+}
 
+void TMainForm::LoadPuzzle(const files::Puzzle& puzzle)
+{
     {
         const TQuietCells quiet;  // one word for the whole board, not one per cell
         ClearBoard();
         for (int row = 0; row < board::Size; ++row)
             for (int col = 0; col < board::Size; ++col)
-                board::SetCell(col, row, puzzle->Givens[row][col]);
+                board::SetCell(col, row, puzzle.Givens[row][col]);
     }
-    if (puzzle->Result.Bad)
+    if (puzzle.Result.Bad)
         ShowMessage(this, QStringLiteral("Wrong file!"));
     EnterGameMode(false);
-    Announcer->Say(QStringLiteral("Открыт файл «%1».").arg(QFileInfo(path).fileName()));
 }
 
 void TMainForm::SaveAs1Click()
@@ -38,8 +51,13 @@ void TMainForm::SaveAs1Click()
     const QString path = SaveDlg->Execute(this);
     if (path.isEmpty())
         return;
-    files::WritePuzzleFile(path, files::FormatPuzzle(board::Givens));
-    Announcer->Say(QStringLiteral("Сохранено в файл «%1».").arg(QFileInfo(path).fileName()));
+    // A cancelled save never puts its file in place, even when the disk answers later.
+    Jobs.Start(
+        Saving, path,
+        [path, bytes = files::FormatPuzzle(board::Givens)](std::stop_token stop, files::ReadProgress&) {
+            files::WritePuzzleFile(path, bytes, stop);
+        },
+        [this, path] { Announcer->Say(QStringLiteral("Сохранено в файл «%1».").arg(QFileInfo(path).fileName())); });
 }
 
 }  // namespace novenar::ui

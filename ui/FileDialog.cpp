@@ -1,83 +1,29 @@
-// A file dialog whose window exists only while it runs.
+// A file dialog as the window uses it: the folder and history kept for the run, nothing on disk.
 #include "FileDialog.h"
 
+#include "DiskLook.h"
 #include "FileDialogLook.h"
+#include "QtFileDialog.h"
 
-#include <QFileSystemModel>
-#include <QIdentityProxyModel>
-#include <QLineEdit>
-#include <QLocale>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <optional>
 
 namespace novenar::ui {
 
 namespace {
 
-// Sizes and dates in the program's language: Qt's file list writes them in the system's.
-class TFileListModel final : public QIdentityProxyModel {
-public:
-    using QIdentityProxyModel::QIdentityProxyModel;
+// How long the folder a dialog opens in may take to answer before the home folder is shown.
+constexpr int FolderWaitMs = 500;
 
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        constexpr int SizeColumn = 1;
-        constexpr int DateColumn = 3;
-        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
-        if (files && role == Qt::DisplayRole) {
-            const QFileInfo info = files->fileInfo(mapToSource(index));
-            if (index.column() == DateColumn)
-                return QLocale().toString(info.lastModified(), QLocale::ShortFormat);
-            if (index.column() == SizeColumn && !info.isDir())
-                return Size(info.size());
-        }
-        return QIdentityProxyModel::data(index, role);
-    }
-
-private:
-    static QString Size(qint64 bytes)
-    {
-        if (bytes < 1024)
-            return QStringLiteral("%1 Б").arg(bytes);
-        static const QString Units[] = {QStringLiteral("КБ"), QStringLiteral("МБ"), QStringLiteral("ГБ"),
-                                        QStringLiteral("ТБ")};
-        double value = static_cast<double>(bytes) / 1024;
-        int unit = 0;
-        for (; value >= 1024 && unit < 3; ++unit)
-            value /= 1024;
-        return QLocale().toString(value, 'f', 2) + u' ' + Units[unit];
-    }
-};
-
-// Qt's dialog reads a double quote in the typed name as the start of a list of names, so
-// a"b.txt would become b.txt, a file the user never chose (and saving never asks before
-// replacing). Such a name is taken as typed; every other name is left to Qt.
-class TTypedNameDialog final : public QFileDialog {
-public:
-    using QFileDialog::QFileDialog;
-
-    QString Chosen() const { return Typed.isEmpty() ? selectedFiles().value(0) : Typed; }
-
-    void accept() override
-    {
-        const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!edit || !edit->text().contains(u'"')) {
-            QFileDialog::accept();
-            return;
-        }
-        QString path = directory().absoluteFilePath(QDir::fromNativeSeparators(edit->text()));
-        if (QFileInfo(path).isDir()) {
-            setDirectory(path);
-            return;
-        }
-        // The dialog's own rule: the extension is added to a name with no full stop in it.
-        if (!defaultSuffix().isEmpty() && !QFileInfo(path).fileName().contains(u'.'))
-            path += u'.' + defaultSuffix();
-        Typed = path;
-        QDialog::accept();
-    }
-
-private:
-    QString Typed;
-};
+// One dialog of each kind for the whole run, never destroyed: Qt's file-info thread may be
+// stuck on a disk that stopped answering, and destroying a dialog waits for that thread.
+TQtFileDialog*& Kept(QFileDialog::AcceptMode mode)
+{
+    static TQtFileDialog* kept[2] = {};
+    return kept[mode == QFileDialog::AcceptSave ? 1 : 0];
+}
 
 }  // namespace
 
@@ -89,20 +35,82 @@ TFileDialog::TFileDialog(QObject* owner, const QString& name, QFileDialog::Accep
 
 QString TFileDialog::Execute(QWidget* parent)
 {
-    TTypedNameDialog dialog(parent);
-    dialog.setObjectName(objectName());  // so the running dialog answers to the same name
+    return UsesQtsOwnDialog() ? ExecuteQtsOwn(parent) : ExecuteSystemsOwn(parent);
+}
+
+QString TFileDialog::ExecuteQtsOwn(QWidget* parent)
+{
+    // The last folder, the home folder and the side bar's places are looked at beside the
+    // window first: Qt's dialog looks each up on the window's thread.
+    const QString last = TQtFileDialog::LastFolder();
+    const QString home = QDir::homePath();
+    std::optional<bool> lastSeen, homeSeen;  // answered, and a folder
+    std::optional<QList<QUrl>> places;
+    TLooks looks;
+    QEventLoop waiting;
+    bool late = false;
+    looks.Run<bool>([last] { return LookAtFolder(last); }, [&](const bool& folder) {
+        lastSeen = folder;
+        waiting.quit();
+    });
+    looks.Run<bool>([home] { return LookAtFolder(home); }, [&](const bool& folder) {
+        homeSeen = folder;
+        waiting.quit();
+    });
+    TQtFileDialog*& dialog = Kept(AcceptMode);
+    looks.Run<QList<QUrl>>(UsualPlaces, [&](const QList<QUrl>& found) {
+        places = found;
+        if (dialog && dialog->isVisible())  // come late: shown at once
+            ShowPlaces(*dialog, found);
+        waiting.quit();
+    });
+    QTimer::singleShot(FolderWaitMs, &waiting, [&] {
+        late = true;
+        waiting.quit();
+    });
+    // A new dialog looks the home folder up as it is made: it waits for that folder's answer.
+    const auto ready = [&] { return ((lastSeen && homeSeen && places) || late) && (dialog || homeSeen); };
+    while (!ready() && parent->isVisible())
+        waiting.exec();
+    if (!parent->isVisible())
+        return {};  // the window was closed meanwhile
+
+    QString start;
+    if (lastSeen.value_or(false))
+        start = last;
+    else if (homeSeen.value_or(false))
+        start = home;
+    else if (!dialog)
+        start = QDir::rootPath();
+    // else the computer, whose drives Qt's own thread lists
+
+    if (!dialog)
+        dialog = TQtFileDialog::Make(AcceptMode, start);
+    dialog->setParent(parent, dialog->windowFlags());
+    dialog->setAttribute(Qt::WA_Moved, false);  // centred over the window, as a new dialog is
+    dialog->setObjectName(objectName());        // so the running dialog answers to the same name
+    dialog->setDefaultSuffix(DefaultExt);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, !ConfirmOverwrite);
+    dialog->setHistory(History);
+    dialog->Start(start);
+    if (places)
+        ShowPlaces(*dialog, *places);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    History = dialog->history();
+    dialog->setParent(nullptr, dialog->windowFlags());  // never destroyed with the window
+    return accepted ? dialog->Chosen() : QString();
+}
+
+QString TFileDialog::ExecuteSystemsOwn(QWidget* parent)
+{
+    QFileDialog dialog(parent);
+    dialog.setObjectName(objectName());
     dialog.setAcceptMode(AcceptMode);
     dialog.setFileMode(QFileDialog::AnyFile);  // a name that does not exist is the command's to report
     dialog.setDefaultSuffix(DefaultExt);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !ConfirmOverwrite);
-    if (UseQtsOwnDialog(dialog)) {
-        dialog.setProxyModel(new TFileListModel(&dialog));
-        FurnishQtsOwnDialog(dialog);
-    }
-    dialog.setHistory(History);
-    const bool accepted = dialog.exec() == QDialog::Accepted;
-    History = dialog.history();
-    return accepted ? dialog.Chosen() : QString();
+    ChooseTheDialog(dialog);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 }  // namespace novenar::ui

@@ -9,17 +9,21 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTreeView>
-#include <QUrl>
 
 #include <algorithm>
 
 namespace novenar::ui {
 
-bool UseQtsOwnDialog(QFileDialog& dialog)
+bool UsesQtsOwnDialog()
 {
     // Windows users expect Explorer's dialog in every program. Elsewhere a desktop's own dialog
     // keeps a list of recent files, and Novenar writes nothing but the puzzles.
-    const bool qtsOwn = QGuiApplication::platformName() != QLatin1String("windows");
+    return QGuiApplication::platformName() != QLatin1String("windows");
+}
+
+bool ChooseTheDialog(QFileDialog& dialog)
+{
+    const bool qtsOwn = UsesQtsOwnDialog();
     dialog.setOption(QFileDialog::DontUseNativeDialog, qtsOwn);
     // Qt gives Windows' dialog an empty title, which Wine shows as it is: Qt's own dialog's title.
     if (!qtsOwn)
@@ -28,7 +32,7 @@ bool UseQtsOwnDialog(QFileDialog& dialog)
     return qtsOwn;
 }
 
-void FurnishQtsOwnDialog(QFileDialog& dialog)
+QList<QUrl> UsualPlaces()
 {
     QList<QUrl> places;
     for (const auto location : {QStandardPaths::HomeLocation, QStandardPaths::DesktopLocation,
@@ -40,6 +44,20 @@ void FurnishQtsOwnDialog(QFileDialog& dialog)
             places << place;
     }
     places << QUrl(QStringLiteral("file:"));  // the computer: its drives, or the root folder
+    return places;
+}
+
+void FurnishQtsOwnDialog(QFileDialog& dialog)
+{
+    // The list with its columns, each as wide as what it shows: Qt sizes them for English words
+    // ("mp3Folder"), which cut Russian types and dates.
+    dialog.setViewMode(QFileDialog::Detail);
+    if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+        list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+}
+
+void ShowPlaces(QFileDialog& dialog, const QList<QUrl>& places)
+{
     dialog.setSidebarUrls(places);
 
     // Qt makes the side bar as wide as its first name only.
@@ -52,12 +70,6 @@ void FurnishQtsOwnDialog(QFileDialog& dialog)
         width += 2 * sideBar->frameWidth();
         splitter->setSizes({width, std::max(splitter->widget(1)->sizeHint().width(), dialog.width() - width)});
     }
-
-    // The list with its columns, each as wide as what it shows: Qt sizes them for English words
-    // ("mp3Folder"), which cut Russian types and dates.
-    dialog.setViewMode(QFileDialog::Detail);
-    if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
-        list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 }
 
 }  // namespace novenar::ui

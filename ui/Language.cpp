@@ -43,4 +43,18 @@ void SpeakRussian(QCoreApplication& application)
         QCoreApplication::installTranslator(translator);
 }
 
+QString DataSize(std::int64_t bytes)
+{
+    if (bytes < 1024)
+        return QStringLiteral("%1 Б").arg(bytes);
+    static const QString Units[] = {QStringLiteral("КБ"), QStringLiteral("МБ"), QStringLiteral("ГБ"),
+                                    QStringLiteral("ТБ"), QStringLiteral("ПБ"), QStringLiteral("ЭБ")};
+    double value = static_cast<double>(bytes) / 1024;
+    int unit = 0;
+    // 1023.996 KiB would show as "1024,00 КБ": it is 1,00 МБ.
+    for (; value >= 1023.995 && unit < 5; ++unit)
+        value /= 1024;
+    return QLocale().toString(value, 'f', 2) + u' ' + Units[unit];
+}
+
 }  // namespace novenar::ui

@@ -201,10 +201,10 @@ void TMainForm::FormCreate()
     ClearBoard();
 }
 
-// A user who closes the window while a file is read means to leave, not to wait for the disk.
+// A user who closes the window during a disk job means to leave, not to wait for the disk.
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    Reader.Cancel();
+    Jobs.Cancel();
     QMainWindow::closeEvent(event);
 }
 
@@ -248,9 +248,9 @@ void TMainForm::Post(Handler handler)
 template <typename Handler>
 void TMainForm::Run(Handler handler)
 {
-    // One command at a time: a press that arrives while a menu, a box or a read of another
+    // One command at a time: a press that arrives while a menu, a box or a disk job of another
     // command is up (a screen reader's, say) is dropped, not run inside it.
-    if (Running)
+    if (Running || Jobs.Running())
         return;
     const QScopedValueRollback<bool> running(Running, true);
     try {
@@ -261,6 +261,16 @@ void TMainForm::Run(Handler handler)
     } catch (const std::exception& error) {
         ShowError(this, QString::fromStdString(error.what()));
     }
+}
+
+void TMainForm::SetBusy(bool busy)
+{
+    MainMenu->setEnabled(!busy);
+    // A disabled bar leaves its own items enabled, and Qt's accessibility presses them all the
+    // same: they go too, and screen readers hear them as unavailable.
+    for (QAction* item : MainMenu->actions())
+        item->setEnabled(!busy);
+    Board->setEnabled(!busy);
 }
 
 void TMainForm::ClearBoard()

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "Announcer.h"
-#include "BackgroundRead.h"
 #include "BoardWidgets.h"
+#include "DiskJob.h"
 #include "FileDialog.h"
 #include "MessageBoxes.h"
 
@@ -77,19 +77,25 @@ private:
     void BuildDialogs();
     void FormCreate();
     void FitOuterSize();
+    // While a disk job runs the menus and the board take nothing, and tell screen readers so.
+    void SetBusy(bool busy);
+    // Puts an opened puzzle on the board and starts the game.
+    void LoadPuzzle(const files::Puzzle& puzzle);
     // Queues a command for the event loop: whatever asked for it (a click, a screen reader's
     // press) gets its answer at once, and the command runs after, as if clicked.
     template <typename Handler>
     void Post(Handler handler);
-    // Runs a command unless another is still running; an error that ends it is reported and
-    // the program goes on.
+    // Runs a command unless another, or a disk job, is still running; an error that ends it is
+    // reported and the program goes on.
     template <typename Handler>
     void Run(Handler handler);
 
     TMessages Messages{this};
-    TBackgroundRead Reader;
     bool OuterSizeFixed = false;
     bool Running = false;  // a command is running, its modal loops included
+    // A job's result is delivered as a command of its own, once the job has ended.
+    TDiskJob Jobs{this, [this](bool busy) { SetBusy(busy); },
+                  [this](std::function<void()> finish) { Run(std::move(finish)); }};
 };
 
 }  // namespace novenar::ui

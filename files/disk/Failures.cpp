@@ -29,6 +29,12 @@ QString Words(Reason reason)
     case Reason::IsAFolder: return QStringLiteral("это папка");
     case Reason::InUse: return QStringLiteral("файл занят другой программой");
     case Reason::InvalidName: return QStringLiteral("недопустимое имя файла");
+    case Reason::NotSupported: return QStringLiteral("диск не поддерживает эту операцию");
+    case Reason::ConnectionAborted: return QStringLiteral("связь с сетевым диском прервана");
+    case Reason::NotConnected: return QStringLiteral("нет связи с сетевым диском");
+    case Reason::StaleFile: return QStringLiteral("файл на сетевом диске изменён или удалён на сервере");
+    case Reason::TimedOut: return QStringLiteral("сетевой диск не отвечает");
+    case Reason::ServerDown: return QStringLiteral("сервер сетевого диска недоступен");
     }
     return {};
 }
@@ -75,6 +81,18 @@ void FailToSave(const QString& path, SystemError error)
     const Reason reason = ReasonOf(error);
     Fail(QStringLiteral("Не удалось сохранить"), path,
          Describe(error, reason == Reason::FileNotFound ? Reason::FolderNotFound : reason));
+}
+
+void FailAfterSaving(const QString& path, SystemError error)
+{
+    throw IoError(QStringLiteral("Файл «%1» записан, но диск не подтвердил сохранение: %2")
+                      .arg(QDir::toNativeSeparators(path), Describe(error, ReasonOf(error)))
+                      .toStdString());
+}
+
+void FailToSaveMovedPath(const QString& path)
+{
+    Fail(QStringLiteral("Не удалось сохранить"), path, QStringLiteral("путь к файлу изменился во время сохранения"));
 }
 
 void RefuseToOpen(const QString& path, bool folder)

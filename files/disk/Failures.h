@@ -28,6 +28,12 @@ enum class Reason {
     IsAFolder,
     InUse,
     InvalidName,
+    NotSupported,
+    ConnectionAborted,  // a network share's
+    NotConnected,
+    StaleFile,
+    TimedOut,
+    ServerDown,
 };
 
 // The reason a platform gives its code; each system's own file says.
@@ -38,6 +44,11 @@ Reason ReasonOf(SystemError error);
 [[noreturn]] void FailToOpen(const QString& path, SystemError error);
 [[noreturn]] void FailToRead(const QString& path, SystemError error);
 [[noreturn]] void FailToSave(const QString& path, SystemError error);
+// For a save whose new file is in place but not confirmed on the disk: "Файл «path» записан,
+// но диск не подтвердил сохранение: ошибка ввода-вывода".
+[[noreturn]] void FailAfterSaving(const QString& path, SystemError error);
+// For a save whose path led elsewhere when looked at again.
+[[noreturn]] void FailToSaveMovedPath(const QString& path);
 
 // Each throws IoError for something at `path` that is no regular file.
 [[noreturn]] void RefuseToOpen(const QString& path, bool folder);

@@ -32,11 +32,13 @@ private:
 };
 
 // Puts `size` bytes in place of the file at `path`, all or nothing: they are written beside
-// it, flushed to the disk and checked, and only then renamed over it. A link saves into the
-// file it points to. Where the folder takes no new file but the file may be written, the file
-// is overwritten in place, which alone is not all or nothing. Throws IoError; refuses a FIFO,
-// a device, a socket or a folder without touching it. `goOn` is called before the new file
-// takes a name or the old file's place, and may throw to keep it from doing so.
+// it, flushed to the disk and checked, and only then renamed over it; the folder is flushed
+// after. A link saves into the file the kernel reaches through it, and only where the kernel
+// lets the user follow it. Where the folder takes no new file but the file may be written, the
+// file is overwritten in place, which alone is not all or nothing. Throws IoError, which says
+// so when the new file is in place but the disk did not confirm it; refuses a FIFO, a device,
+// a socket or a folder without touching it. `goOn` is called before the new file takes a name
+// or the old file's place, and may throw to keep it from doing so.
 void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size, const std::function<void()>& goOn);
 
 // Names the calling thread, for debuggers, `top -H` and the tests' fault library.

@@ -34,6 +34,12 @@ Reason ReasonOf(SystemError error)
     case ENOTDIR: return Reason::NotAFolder;
     case EISDIR: return Reason::IsAFolder;
     case ETXTBSY: return Reason::InUse;
+    case EOPNOTSUPP: return Reason::NotSupported;
+    case ECONNABORTED: return Reason::ConnectionAborted;
+    case ENOTCONN: return Reason::NotConnected;
+    case ESTALE: return Reason::StaleFile;
+    case ETIMEDOUT: return Reason::TimedOut;
+    case EHOSTDOWN: return Reason::ServerDown;
     default: return Reason::Other;
     }
 }
@@ -71,6 +77,7 @@ public:
             close(Fd);
         Fd = fd;
     }
+    int Release() { return std::exchange(Fd, -1); }
     // Closes now and says whether the system took everything; a close can report a write error.
     bool Close() { return close(std::exchange(Fd, -1)) == 0; }
 
@@ -78,7 +85,7 @@ private:
     int Fd;
 };
 
-// The file a save goes to: its folder, open, and its name in it.
+// The file a save goes to: its folder, open for finding things in it only, and its name there.
 struct Target {
     Descriptor Folder;
     std::string Name;
@@ -94,49 +101,93 @@ void Split(const std::string& path, std::string& folder, std::string& name)
     name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Follows links at the end of the path itself, so that a save replaces the file a link points
-// to and not the link, and a chain of links that never ends is refused as opening it would be.
+// Opens a folder, the kernel resolving the path from `at`. With "/." after it, its last part
+// is a step on the way, which the kernel follows as it would on the way to a file there.
+// O_PATH: a folder that may be searched but not read still takes a save.
+int OpenFolder(int at, std::string folder)
+{
+    folder.append("/.");
+    return Retry([&] { return openat(at, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+}
+
+// Whether anything stands at the target's name, a link not followed; what it is, in Status.
+bool Look(Target& target, const QString& path)
+{
+    if (fstatat(target.Folder.Get(), target.Name.c_str(), &target.Status, AT_SYMLINK_NOFOLLOW) == 0)
+        return true;
+    if (errno != ENOENT)
+        FailToSave(path, LastError());
+    return false;
+}
+
+// Finds the folder and the name of the file a save replaces. A link at the end of the path is
+// followed by the kernel, with the protections it gives links in shared folders (another
+// user's link in /tmp is refused); the file it reached is then found from the links' text,
+// since nothing else names its folder without /proc, and must be the same file.
 void FindTarget(const QString& path, Target& target)
 {
+    const std::string native = QFile::encodeName(path).toStdString();
+    if (native.empty())
+        FailToSave(path, {ENOENT});
+    if (native.back() == '/') {
+        // Only a folder is named so, whatever the name is or links to.
+        const Descriptor named(Retry([&] { return open(native.c_str(), O_PATH | O_CLOEXEC); }));
+        FailToSave(path, named.Get() >= 0 ? SystemError{EISDIR} : LastError());
+    }
     std::string folder, name;
-    Split(QFile::encodeName(path).toStdString(), folder, name);
+    Split(native, folder, name);
+    target.Folder.Reset(OpenFolder(AT_FDCWD, folder));
+    if (target.Folder.Get() < 0)
+        FailToSave(path, LastError());
+    target.Name = name;
+    if (!Look(target, path))
+        return;
+    if (!S_ISLNK(target.Status.st_mode)) {
+        target.Exists = true;
+        if (!S_ISREG(target.Status.st_mode))
+            RefuseToSave(path, S_ISDIR(target.Status.st_mode));
+        return;
+    }
+
+    const Descriptor reached(Retry([&] { return openat(target.Folder.Get(), name.c_str(), O_PATH | O_CLOEXEC); }));
+    struct stat file {};
+    if (reached.Get() < 0) {
+        if (errno != ENOENT)
+            FailToSave(path, LastError());
+    } else {
+        if (fstat(reached.Get(), &file) != 0)
+            FailToSave(path, LastError());
+        if (!S_ISREG(file.st_mode))
+            RefuseToSave(path, S_ISDIR(file.st_mode));
+    }
     constexpr int MostLinks = 40;  // as Linux follows
-    for (int links = 0;; ++links) {
-        target.Folder.Reset(Retry([&] { return open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
-        if (target.Folder.Get() < 0)
-            FailToSave(path, LastError());
-        target.Name = name;
-        if (fstatat(target.Folder.Get(), name.c_str(), &target.Status, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT)
-                return;
-            FailToSave(path, LastError());
-        }
-        if (!S_ISLNK(target.Status.st_mode)) {
-            target.Exists = true;
-            if (!S_ISREG(target.Status.st_mode))
-                RefuseToSave(path, S_ISDIR(target.Status.st_mode));
-            return;
-        }
+    bool there = true;
+    for (int links = 0; there && S_ISLNK(target.Status.st_mode); ++links) {
         if (links == MostLinks)
             FailToSave(path, {ELOOP});
         std::string link(PATH_MAX, '\0');
-        const ssize_t length = readlinkat(target.Folder.Get(), name.c_str(), link.data(), link.size());
+        const ssize_t length = readlinkat(target.Folder.Get(), target.Name.c_str(), link.data(), link.size());
         if (length < 0)
             FailToSave(path, LastError());
         link.resize(static_cast<std::size_t>(length));
-        Split(link.front() == '/' ? link : folder + '/' + link, folder, name);
+        Split(link, folder, name);
+        if (name.empty())
+            FailToSave(path, {EISDIR});
+        if (link.find('/') != std::string::npos) {
+            Descriptor next(OpenFolder(link.front() == '/' ? AT_FDCWD : target.Folder.Get(), folder));
+            if (next.Get() < 0)
+                FailToSave(path, LastError());
+            target.Folder.Reset(next.Release());
+        }
+        target.Name = name;
+        there = Look(target, path);
     }
-}
-
-void WriteAll(int fd, const char* bytes, std::size_t size, const QString& path)
-{
-    while (size > 0) {
-        const ssize_t written = Retry([&] { return write(fd, bytes, size); });
-        if (written < 0)
-            FailToSave(path, LastError());
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
+    // A link to no file yet makes the file it names, as writing through it would.
+    const bool same = reached.Get() < 0 ? !there
+                                        : there && target.Status.st_dev == file.st_dev && target.Status.st_ino == file.st_ino;
+    if (!same)
+        FailToSaveMovedPath(path);
+    target.Exists = there;
 }
 
 // A name for the new file beside the old one: short, so that a name as long as the system
@@ -151,59 +202,232 @@ std::string TemporaryName()
     return name;
 }
 
-// The new file beside the target, unnamed where the system allows it, so that nothing is
-// left behind if the program dies before it is in place. Empty name for an unnamed one;
-// -1 with errno set when none can be made.
-int MakeTemporary(const Target& target, mode_t mode, std::string& name)
-{
-    name.clear();
+// Thrown where the unnamed new file cannot be had: the save makes a named one instead.
+struct NoUnnamedFile {};
+
+// One save: the new file is made beside the target, filled and flushed, and only then put in
+// its place; the folder is flushed after.
+class Saving {
+public:
+    Saving(const QString& path, const char* bytes, std::size_t size, const std::function<void()>& goOn)
+        : Path(path), Bytes(bytes), Size(size), GoOn(goOn)
+    {
+        FindTarget(Path, To);
+        // The new file keeps the old one's permissions; a read-only file is refused, as the
+        // rename alone would replace it.
+        Mode = To.Exists ? To.Status.st_mode & 07777 : 0666;
+        if (To.Exists && faccessat(To.Folder.Get(), To.Name.c_str(), W_OK, AT_EACCESS) != 0)
+            FailToSave(Path, LastError());
+    }
+
+    void Run()
+    {
+        try {
+            if (SaveUnnamed())
+                return;
+        } catch (const NoUnnamedFile&) {
+        }
+        Unnamed = false;
+        SaveNamed();
+    }
+
+private:
+    const QString& Path;
+    const char* Bytes;
+    std::size_t Size;
+    const std::function<void()>& GoOn;
+    Target To;
+    mode_t Mode = 0666;
+    Descriptor Flush;  // the folder, open for its flush
+    bool FlushOpen = false;
+    bool Unnamed = false;
+
+    int Folder() const { return To.Folder.Get(); }
+
+    // A failed call fails the save; on the way to an unnamed file, one this disk does not
+    // support sends the save to a named one.
+    void Check(bool done) const
+    {
+        if (done)
+            return;
+        if (Unnamed && errno == EOPNOTSUPP)
+            throw NoUnnamedFile();
+        FailToSave(Path, LastError());
+    }
+
+    // Returns false where the disk has no unnamed files, or no way to name one (no /proc).
+    bool SaveUnnamed()
+    {
 #ifdef O_TMPFILE
-    const int unnamed = Retry([&] { return openat(target.Folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); });
-    if (unnamed >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
-        return unnamed;
-#endif
-    for (;;) {
-        name = TemporaryName();
-        const int fd = Retry([&] {
-            return openat(target.Folder.Get(), name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
-        });
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-}
-
-// Gives the unnamed file `fd` the name `name` in the target's folder; false with errno set
-// when it cannot.
-bool Link(int fd, const Target& target, const std::string& name)
-{
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return linkat(AT_FDCWD, self.c_str(), target.Folder.Get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-}
-
-// Gives an unnamed file a hidden name beside the target; true when it has one.
-bool Name(int fd, const Target& target, std::string& name)
-{
-    for (;;) {
-        name = TemporaryName();
-        if (Link(fd, target, name))
+        Unnamed = true;
+        Descriptor file(Retry([&] { return openat(Folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, Mode); }));
+        if (file.Get() < 0) {
+            if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+                return false;
+            NotMade();
             return true;
-        if (errno != EEXIST)
-            return false;
+        }
+        Fill(file.Get());
+        // Last word before the new file shows under any name.
+        GoOn();
+        // A new file takes its name in one step; one that replaces a file is named beside it
+        // first, as a rename alone can replace.
+        if (!To.Exists) {
+            if (Link(file.Get(), To.Name)) {
+                Finish(file);
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        std::string temporary;
+        do {
+            temporary = TemporaryName();
+            if (Link(file.Get(), temporary))
+                break;
+            if (errno != EEXIST)
+                return false;
+        } while (true);
+        const Discard discard{Folder(), temporary};
+        GoOn();
+        Place(temporary);
+        Finish(file);
+        return true;
+#else
+        return false;
+#endif
     }
-}
 
-// A writable file in a folder that takes no new file: written where it stands.
-void OverwriteInPlace(const Target& target, const char* bytes, std::size_t size, const QString& path,
-                      const std::function<void()>& goOn)
-{
-    goOn();
-    Descriptor file(Retry([&] { return openat(target.Folder.Get(), target.Name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC); }));
-    if (file.Get() < 0)
-        FailToSave(path, LastError());
-    WriteAll(file.Get(), bytes, size, path);
-    if (fsync(file.Get()) != 0 || !file.Close())
-        FailToSave(path, LastError());
-}
+    void SaveNamed()
+    {
+        std::string temporary;
+        Descriptor file;
+        do {
+            temporary = TemporaryName();
+            file.Reset(Retry([&] {
+                return openat(Folder(), temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, Mode);
+            }));
+        } while (file.Get() < 0 && errno == EEXIST);
+        if (file.Get() < 0)
+            return NotMade();
+        const Discard discard{Folder(), temporary};
+        Fill(file.Get());
+        GoOn();
+        Place(temporary);
+        Finish(file);
+    }
+
+    // Whatever fails before the rename, the new file goes and the old one stays as it was.
+    struct Discard {
+        int Folder;
+        std::string& Name;
+        ~Discard()
+        {
+            if (!Name.empty())
+                unlinkat(Folder, Name.c_str(), 0);
+        }
+    };
+
+    // The new file could not be made: a writable file in a folder that takes no new file is
+    // written where it stands; anything else fails the save.
+    void NotMade()
+    {
+        const SystemError error = LastError();
+        if (To.Exists && (error.Code == EACCES || error.Code == EPERM))
+            return OverwriteInPlace();
+        FailToSave(Path, error);
+    }
+
+    // Gives the unnamed file `fd` the name `name` in the target's folder; false with errno set
+    // when it cannot.
+    bool Link(int fd, const std::string& name) const
+    {
+        std::string self = "/proc/self/fd/";
+        self.append(std::to_string(fd));
+        return linkat(AT_FDCWD, self.c_str(), Folder(), name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    }
+
+    void Fill(int fd)
+    {
+        OpenFlush();
+        if (To.Exists) {
+            // The owner and group stay where the user may set them. Only root may give a file
+            // away or a group the user is not in (EPERM); the file is then the user's, as a
+            // file the user makes, rather than not saved at all.
+            if (fchown(fd, To.Status.st_uid, To.Status.st_gid) != 0 && errno != EPERM)
+                Check(false);
+            // After the owner, whose change clears the set-id bits; the creation mode went
+            // through the umask.
+            Check(fchmod(fd, Mode) == 0);
+        }
+        WriteAll(fd);
+        // On the disk before it takes the old file's place, or the save fails and the old file stays.
+        Check(fsync(fd) == 0);
+    }
+
+    void WriteAll(int fd) const
+    {
+        const char* bytes = Bytes;
+        std::size_t size = Size;
+        while (size > 0) {
+            const ssize_t written = Retry([&] { return write(fd, bytes, size); });
+            Check(written >= 0);
+            bytes += written;
+            size -= static_cast<std::size_t>(written);
+        }
+    }
+
+    // The folder's flush needs it open for reading. One that may be written and searched but
+    // not read is flushed with its whole disk instead, by way of the new file.
+    void OpenFlush()
+    {
+        if (FlushOpen)
+            return;
+        Flush.Reset(Retry([&] { return openat(Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+        if (Flush.Get() < 0 && errno != EACCES)
+            FailToSave(Path, LastError());
+        FlushOpen = true;
+    }
+
+    void Place(std::string& temporary) const
+    {
+        if (renameat(Folder(), temporary.c_str(), Folder(), To.Name.c_str()) != 0)
+            FailToSave(Path, LastError());
+        temporary.clear();
+    }
+
+    // The new file is in place: from here a failure says so, and that the disk has not
+    // confirmed it; only then is the save done.
+    void Finish(Descriptor& file) const
+    {
+        const bool flushed = Flush.Get() >= 0 ? fsync(Flush.Get()) == 0 : syncfs(file.Get()) == 0;
+        if (!flushed)
+            FailAfterSaving(Path, LastError());
+        if (!file.Close())
+            FailAfterSaving(Path, LastError());
+    }
+
+    // Not all or nothing: the file is emptied, then written.
+    void OverwriteInPlace()
+    {
+        Unnamed = false;
+        GoOn();
+        // Neither a link nor a FIFO that took the name since it was looked at is followed or waited on.
+        Descriptor file(Retry([&] { return openat(Folder(), To.Name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
+        if (file.Get() < 0)
+            FailToSave(Path, LastError());
+        struct stat now {};
+        if (fstat(file.Get(), &now) != 0)
+            FailToSave(Path, LastError());
+        if (now.st_dev != To.Status.st_dev || now.st_ino != To.Status.st_ino)
+            FailToSaveMovedPath(Path);
+        if (Retry([&] { return ftruncate(file.Get(), 0); }) != 0)
+            FailToSave(Path, LastError());
+        WriteAll(file.Get());
+        if (fsync(file.Get()) != 0 || !file.Close())
+            FailToSave(Path, LastError());
+    }
+};
 
 }  // namespace
 
@@ -252,57 +476,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t capacity)
 
 void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size, const std::function<void()>& goOn)
 {
-    Target target;
-    FindTarget(path, target);
-    // The new file keeps the old one's permissions; a read-only file is refused, as the
-    // rename alone would replace it.
-    const mode_t mode = target.Exists ? target.Status.st_mode & 07777 : 0666;
-    if (target.Exists && faccessat(target.Folder.Get(), target.Name.c_str(), W_OK, AT_EACCESS) != 0)
-        FailToSave(path, LastError());
-
-    std::string temporary;
-    Descriptor file(MakeTemporary(target, mode, temporary));
-    if (file.Get() < 0) {
-        if (target.Exists && (errno == EACCES || errno == EPERM))
-            return OverwriteInPlace(target, bytes, size, path, goOn);
-        FailToSave(path, LastError());
-    }
-    const int folder = target.Folder.Get();
-    // Whatever fails from here on, the new file goes and the old one stays as it was.
-    struct Discard {
-        int Folder;
-        std::string& Name;
-        ~Discard()
-        {
-            if (!Name.empty())
-                unlinkat(Folder, Name.c_str(), 0);
-        }
-    } discard{folder, temporary};
-
-    if (target.Exists)
-        fchmod(file.Get(), mode);  // the creation mode went through the umask
-    WriteAll(file.Get(), bytes, size, path);
-    // On the disk before it takes the old file's place, or the save fails and the old file stays.
-    if (fsync(file.Get()) != 0)
-        FailToSave(path, LastError());
-    // Last word before the new file shows under any name.
-    goOn();
-    // An unnamed new file takes its name in one step; one that replaces a file is named
-    // beside it first, as a rename alone can replace.
-    const bool placed = temporary.empty() && !target.Exists && Link(file.Get(), target, target.Name);
-    if (!placed) {
-        if (temporary.empty() && !Name(file.Get(), target, temporary))
-            FailToSave(path, LastError());
-        goOn();
-        if (renameat(folder, temporary.c_str(), folder, target.Name.c_str()) != 0)
-            FailToSave(path, LastError());
-        temporary.clear();
-    }
-    // The bytes were flushed before the rename; what the close could still report is moot.
-    file.Close();
-    // The new name on the disk too. The file is in place whatever this says: a failure here
-    // leaves it whole, only perhaps under its old contents after a power cut.
-    fsync(folder);
+    Saving(path, bytes, size, goOn).Run();
 }
 
 void NameThisThread(const char* name)

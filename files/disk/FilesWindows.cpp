@@ -38,6 +38,16 @@ Reason ReasonOf(SystemError error)
     case ERROR_LOCK_VIOLATION: return Reason::InUse;
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME: return Reason::InvalidName;
+    case ERROR_NOT_SUPPORTED: return Reason::NotSupported;
+    // A network share's, as on Unix.
+    case ERROR_NETNAME_DELETED:
+    case ERROR_CONNECTION_ABORTED: return Reason::ConnectionAborted;
+    case ERROR_UNEXP_NET_ERR:
+    case ERROR_NOT_CONNECTED: return Reason::NotConnected;
+    case ERROR_SEM_TIMEOUT: return Reason::TimedOut;
+    case ERROR_HOST_UNREACHABLE:
+    case ERROR_NETWORK_UNREACHABLE:
+    case ERROR_REM_NOT_LIST: return Reason::ServerDown;
     default: return Reason::Other;
     }
 }
@@ -255,8 +265,15 @@ void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size, 
         FailToSave(path, LastError());
     goOn();
     // Write-through: the rename is on the disk too when the call returns.
-    if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        FailToSave(path, LastError());
+    if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const SystemError error = LastError();
+        // A move made whose flush failed: the new file is in place, but the disk did not confirm it.
+        if (GetFileAttributesW(temporary.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) {
+            temporary.clear();
+            FailAfterSaving(path, error);
+        }
+        FailToSave(path, error);
+    }
     temporary.clear();
 }
 

@@ -8,6 +8,7 @@ through the AT-SPI client (pyatspi), as a screen reader such as Orca does.
 import ctypes
 import fcntl
 import os
+import shlex
 import shutil
 import signal
 import subprocess
@@ -59,14 +60,17 @@ class Desktop:
                 env["DISPLAY"] = ":" + display.readline().strip()
             # The window manager sometimes cannot open a display that has only just told its
             # number, though clients that come a moment later can: it is started until it runs.
-            # A window mapped before it runs is never activated.
+            # A window mapped before it runs is never activated. It claims the screen before it
+            # has read its settings and theme, seconds on a loaded machine; it runs once it has
+            # run its startup command.
             manager = None
+            runs = os.path.join(self.home, "window-manager-runs")
 
             def window_manager_runs():
                 nonlocal manager
                 if manager is None or manager.poll() is not None:
-                    manager = self._spawn(["openbox", "--sm-disable"])
-                return _window_manager_runs()
+                    manager = self._spawn(["openbox", "--sm-disable", "--startup", "touch " + shlex.quote(runs)])
+                return os.path.exists(runs)
 
             wait_for(window_manager_runs, "the window manager")
         bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1",
@@ -122,12 +126,6 @@ def end_with_the_test():
     """In a child before it runs: it is ended when the test's process ends, even when that is
     killed outright (a time-out), which leaves the test no time to stop it."""
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
-
-
-def _window_manager_runs():
-    check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], stdin=subprocess.DEVNULL,
-                           capture_output=True, text=True)
-    return "window id" in check.stdout
 
 
 def _has_owner(session, name):

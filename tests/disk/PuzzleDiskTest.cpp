@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -193,6 +194,102 @@ TEST_F(PuzzleDiskTest, SaveAndOpenSayWhyInTheirOwnWords)
     }
     EXPECT_EQ(TypeOf("loop.txt"), static_cast<mode_t>(S_IFLNK)) << "the loop was replaced";
     EXPECT_EQ(Entries(Folder.path()), (QStringList{"file", "loop.txt"}));
+}
+
+// A name ending in a slash names a folder, whatever stands there: nothing is made or replaced.
+TEST_F(PuzzleDiskTest, ANameEndingInASlashIsAFolder)
+{
+    ASSERT_TRUE(QDir(Folder.path()).mkdir("dir"));
+    ASSERT_EQ(symlink("dir", NativeOf("dirlink").constData()), 0);
+    WriteFile(PathOf("file"), OldPuzzle);
+    ASSERT_EQ(symlink("file", NativeOf("filelink").constData()), 0);
+    const struct {
+        const char* Name;
+        const char* Says;
+    } cases[] = {
+        {"dirlink/", "это папка"},
+        {"dir/", "это папка"},
+        {"file/", "часть пути — не папка"},
+        {"filelink/", "часть пути — не папка"},
+        {"missing/", "папка не найдена"},
+    };
+    for (const auto& c : cases) {
+        const QString path = PathOf(c.Name);
+        EXPECT_EQ(ErrorOf([&] { files::WritePuzzleFile(path, NewPuzzle()); }),
+                  "Не удалось сохранить «" + path.toStdString() + "»: " + c.Says);
+    }
+    EXPECT_EQ(Entries(Folder.path()), (QStringList{"dir", "dirlink", "file", "filelink"}));
+    EXPECT_EQ(Entries(PathOf("dir")), QStringList());
+    EXPECT_EQ(ReadFile(PathOf("file")), OldPuzzle);
+    EXPECT_EQ(TypeOf("dirlink"), static_cast<mode_t>(S_IFLNK));
+}
+
+// However a link names its file, the save writes the file the link leads to, and the links
+// stay links; a link to no file makes the file it names, as writing through it would.
+TEST_F(PuzzleDiskTest, SaveThroughAnyLinkWritesTheFileItLeadsTo)
+{
+    ASSERT_TRUE(QDir(Folder.path()).mkdir("sub"));
+    const struct {
+        const char* Name;
+        const char* Link;  // what the link "link.txt" holds, {folder} being the test's folder
+        const char* File;  // the file it leads to
+        bool Exists;
+    } cases[] = {
+        {"ByName", "real.txt", "real.txt", true},
+        {"ByWholePath", "{folder}/real.txt", "real.txt", true},
+        {"IntoAFolder", "sub/real.txt", "sub/real.txt", true},
+        {"OutOfAFolderAndBack", "../{name}/sub/../real.txt", "real.txt", true},
+        {"ThroughAnotherLink", "second.txt", "real.txt", true},
+        {"ToNoFileYet", "sub/new.txt", "sub/new.txt", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString text = QString::fromUtf8(c.Link)
+                                 .replace("{folder}", Folder.path())
+                                 .replace("{name}", QFileInfo(Folder.path()).fileName());
+        for (const QString& name : QStringList{"link.txt", "second.txt", "real.txt", "sub/real.txt", "sub/new.txt"})
+            QFile::remove(PathOf(name));
+        WriteFile(PathOf("real.txt"), OldPuzzle);
+        WriteFile(PathOf("sub/real.txt"), OldPuzzle);
+        ASSERT_EQ(symlink("real.txt", NativeOf("second.txt").constData()), 0);
+        ASSERT_EQ(symlink(QFile::encodeName(text).constData(), NativeOf("link.txt").constData()), 0);
+
+        files::WritePuzzleFile(PathOf("link.txt"), NewPuzzle());
+        EXPECT_EQ(ReadFile(PathOf(c.File)), NewPuzzleBytes());
+        for (const QString& other : QStringList{"real.txt", "sub/real.txt"}) {
+            if (other != c.File) {
+                EXPECT_EQ(ReadFile(PathOf(other)), OldPuzzle) << qPrintable(other);
+            }
+        }
+        EXPECT_EQ(TypeOf("link.txt"), static_cast<mode_t>(S_IFLNK));
+        EXPECT_EQ(TypeOf("second.txt"), static_cast<mode_t>(S_IFLNK));
+        EXPECT_EQ(Entries(Folder.path()), (QStringList{"link.txt", "real.txt", "second.txt", "sub"}));
+        EXPECT_EQ(Entries(PathOf("sub")), c.Exists ? QStringList{"real.txt"} : (QStringList{"new.txt", "real.txt"}));
+    }
+}
+
+// A replaced file keeps its owner, its group and its mode, set-id bits included, which giving
+// a file to its owner again would clear if done after the mode. Only root may give a file to
+// another user.
+TEST_F(PuzzleDiskTest, AReplacedFileKeepsItsOwnerGroupAndMode)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    const mode_t modes[] = {0640, 02750, 04755, 0600};
+    for (const mode_t mode : modes) {
+        SCOPED_TRACE(mode);
+        WriteFile(PathOf("p.txt"), OldPuzzle);
+        ASSERT_EQ(chown(NativeOf("p.txt").constData(), 65534, 65534), 0);
+        ASSERT_EQ(chmod(NativeOf("p.txt").constData(), mode), 0);
+        files::WritePuzzleFile(PathOf("p.txt"), NewPuzzle());
+        struct stat status {};
+        ASSERT_EQ(stat(NativeOf("p.txt").constData(), &status), 0);
+        EXPECT_EQ(status.st_uid, 65534u);
+        EXPECT_EQ(status.st_gid, 65534u);
+        EXPECT_EQ(status.st_mode & 07777, mode);
+        EXPECT_EQ(ReadFile(PathOf("p.txt")), NewPuzzleBytes());
+        QFile::remove(PathOf("p.txt"));
+    }
 }
 
 // A name or a path as long as the system allows leaves no room for a temporary name made of

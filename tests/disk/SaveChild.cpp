@@ -9,6 +9,15 @@
 
 #include <sys/resource.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The leak checker needs /proc, which a save may be run without, and cannot read its options
+// there: off unless they say otherwise. The disk tests' own process checks the save for leaks.
+extern "C" const char* __lsan_default_options()
+{
+    return "detect_leaks=0";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     if (argc != 2 && argc != 3)

@@ -13,6 +13,7 @@ struct FaultControls {
     void (*Arm)(const char* folder, const char* thread, const char* only, long at, const char* action);
     long (*Calls)();     // calls counted since arming
     int (*Fired)();      // whether the armed call came
+    const char* (*FiredIn)();  // the function it was made through ("renameat"), empty before
     int (*Blocked)();    // whether a call is blocked now
     void (*Release)();   // lets a blocked call go on
 
@@ -21,6 +22,7 @@ struct FaultControls {
         return {reinterpret_cast<decltype(Arm)>(dlsym(RTLD_DEFAULT, "novenar_fault_arm")),
                 reinterpret_cast<decltype(Calls)>(dlsym(RTLD_DEFAULT, "novenar_fault_calls")),
                 reinterpret_cast<decltype(Fired)>(dlsym(RTLD_DEFAULT, "novenar_fault_fired")),
+                reinterpret_cast<decltype(FiredIn)>(dlsym(RTLD_DEFAULT, "novenar_fault_fired_in")),
                 reinterpret_cast<decltype(Blocked)>(dlsym(RTLD_DEFAULT, "novenar_fault_blocked")),
                 reinterpret_cast<decltype(Release)>(dlsym(RTLD_DEFAULT, "novenar_fault_release"))};
     }

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QTest>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace novenar::testing {
@@ -97,14 +99,20 @@ void Answerer::Poll()
     for (QWidget* top : QApplication::topLevelWidgets())
         if (!widget && qobject_cast<QProgressDialog*>(top) && top->isVisible())
             widget = top;
-    if (!widget || !widget->isVisible() || widget == LastAnswered || Script.empty())
+    if (!widget || !widget->isVisible() || std::find(Answering.begin(), Answering.end(), widget) != Answering.end())
         return;
-    // How long a read takes is the machine's business: its progress dialog is answered only on request.
-    if (qobject_cast<QProgressDialog*>(widget) && !Script.front().ForProgress)
+    // How long a disk job takes is the machine's business: its progress dialog is answered only on request.
+    const bool progress = qobject_cast<QProgressDialog*>(widget);
+    if (progress && (Script.empty() || !Script.front().ForProgress))
         return;
+    if (!progress && (Script.empty() || Script.front().ForProgress)) {
+        Unexpected(widget);
+        return;
+    }
     // A window is answered once while it shows; the same menu pops up again later.
-    LastAnswered = widget;
+    Answering.push_back(widget);
     widget->installEventFilter(this);
+    QObject::connect(widget, &QObject::destroyed, this, [this, widget] { std::erase(Answering, widget); });
     auto answer = std::move(Script.front());
     Script.pop_front();
     // Answered from a fresh timer, so that this one can answer what the answer opens.
@@ -116,10 +124,23 @@ void Answerer::Poll()
     });
 }
 
+// A box or a menu that nobody expected would wait for an answer until the test's time ran
+// out: it fails the test at once, saying what it showed, and is closed so the test ends.
+void Answerer::Unexpected(QWidget* widget)
+{
+    QString text = widget->windowTitle();
+    if (auto* box = qobject_cast<QMessageBox*>(widget))
+        text = box->text();
+    else if (auto* menu = qobject_cast<QMenu*>(widget))
+        text = menu->accessibleName();
+    ADD_FAILURE() << "an unexpected " << widget->metaObject()->className() << ": " << qPrintable(text);
+    widget->close();
+}
+
 bool Answerer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Hide && watched == LastAnswered)
-        LastAnswered = nullptr;
+    if (event->type() == QEvent::Hide)
+        std::erase(Answering, watched);
     return false;
 }
 

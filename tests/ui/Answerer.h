@@ -29,7 +29,8 @@ struct SeenMenu {
     QString Offered;  // "0123456789" with '.' for a disabled item
 };
 
-// A script of answers, each run on the next pop-up or modal window that shows up.
+// A script of answers, each run on the next pop-up or modal window that shows up; one that
+// shows up with no answer for it fails the test.
 class Answerer : public QObject {
 public:
     Answerer();
@@ -65,6 +66,7 @@ protected:
 
 private:
     void Poll();
+    void Unexpected(QWidget* widget);
 
     QTimer Timer;
     struct Answer {
@@ -75,7 +77,8 @@ private:
         bool ForProgress;
     };
     std::deque<Answer> Script;
-    QWidget* LastAnswered = nullptr;
+    // The windows answered and still showing: an answer may open another inside its own.
+    std::vector<QWidget*> Answering;
 };
 
 }  // namespace novenar::testing

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QWindow>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -161,7 +162,7 @@ TEST_F(LongReadTest, ShowsItsProgressAndCancelKeepsTheGame)
     ASSERT_TRUE(seen.Cancelled) << "the read ended before anyone could cancel it";
     EXPECT_EQ(seen.Title, ui::ApplicationTitle());
     EXPECT_TRUE(seen.Label.startsWith("Чтение файла «huge.txt»\nПрочитано ")) << qPrintable(seen.Label);
-    EXPECT_TRUE(seen.Label.endsWith(" из 65536 МБ")) << qPrintable(seen.Label);
+    EXPECT_TRUE(seen.Label.endsWith(" из 64,00 ГБ")) << qPrintable(seen.Label);
     EXPECT_EQ(seen.Cancel, "Отмена");
     EXPECT_FALSE(seen.CellWentDown);
     EXPECT_GT(seen.LaterValue, seen.Value);
@@ -170,6 +171,46 @@ TEST_F(LongReadTest, ShowsItsProgressAndCancelKeepsTheGame)
     ExpectTheGameUntouched();
     for (QWidget* widget : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<QProgressDialog*>(widget)) << "the dialog outlives its read";
+}
+
+// Escape, or the dialog's own close button, leaves the read as its Cancel button does.
+TEST_F(LongReadTest, EscapeOrClosingTheDialogCancels)
+{
+    StartAGame();
+    // Qt hands Escape to the dialog's shortcut while the dialog is the active window; a key
+    // that reaches it otherwise goes to the dialog itself, which rejects.
+    const struct {
+        const char* Name;
+        std::function<void(QProgressDialog*)> Leave;
+    } ways[] = {
+        {"Escape",
+         [](QProgressDialog* dialog) {
+             dialog->activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+             QTest::keyClick(dialog, Qt::Key_Escape);
+         }},
+        {"Escape, the window active",
+         [this](QProgressDialog* dialog) {
+             QApplication::setActiveWindow(Form.get());
+             QTest::keyClick(dialog, Qt::Key_Escape);
+         }},
+        {"close", [](QProgressDialog* dialog) { dialog->windowHandle()->close(); }},
+    };
+    for (const auto& way : ways) {
+        bool left = false, endedAtOnce = false;
+        Answers.AnswerFileDialog(PathOf("huge.txt"));
+        Answers.AnswerProgress([&](QProgressDialog* dialog) {
+            way.Leave(dialog);
+            left = true;
+            endedAtOnce = !JobRunning();
+        });
+        Command(Form->Open1);
+
+        ASSERT_TRUE(left) << way.Name << ": the read ended before anyone could leave it";
+        EXPECT_TRUE(endedAtOnce) << way.Name << ": the read went on without its dialog";
+        EXPECT_TRUE(Answers.Messages.empty()) << way.Name;
+        ExpectTheGameUntouched();
+    }
 }
 
 TEST_F(LongReadTest, ClosingTheWindowCancelsTheReadAndCloses)

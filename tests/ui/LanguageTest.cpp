@@ -1,6 +1,8 @@
 // Qt's own texts speak Russian like the rest of the window: the file dialogs, the scroll bars.
 #include "WindowFixture.h"
 
+#include "ui/Language.h"
+
 #include <QAbstractButton>
 #include <QDir>
 #include <QComboBox>
@@ -11,6 +13,9 @@
 #include <QTreeView>
 #include <QLabel>
 #include <QRegularExpression>
+
+#include <cstdint>
+#include <limits>
 
 namespace novenar::testing {
 namespace {
@@ -135,6 +140,28 @@ TEST_F(LanguageTest, MessageBoxStillSaysOk)
     });
     Command(Form->About1);
     EXPECT_EQ(button, "OK");
+}
+
+// The progress of a disk job counts in the units of the file list: bytes, then powers of 1024.
+TEST(DataSizeTest, WritesSizesAsTheFileListDoes)
+{
+    const struct {
+        std::int64_t Bytes;
+        const char* Says;
+    } cases[] = {
+        {0, "0 Б"},
+        {99, "99 Б"},
+        {1023, "1023 Б"},
+        {1024, "1,00 КБ"},
+        {1500, "1,46 КБ"},
+        {1048575, "1,00 МБ"},  // 1023,999 КБ, which two decimals would round to "1024,00 КБ"
+        {5000000, "4,77 МБ"},
+        {std::int64_t{64} << 30, "64,00 ГБ"},
+        {std::int64_t{3} << 40, "3,00 ТБ"},
+        {std::numeric_limits<std::int64_t>::max(), "8,00 ЭБ"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::DataSize(c.Bytes), QString::fromUtf8(c.Says)) << c.Bytes;
 }
 
 TEST_F(LanguageTest, ScrollBarMenuSpeaksRussian)

@@ -16,8 +16,9 @@
 namespace novenar::testing {
 
 // A screen reader presses through Qt's accessibility interface, not with the mouse: its call
-// returns before the command runs, and a command never runs inside another.
-inline void PressForAScreenReader(QObject* control)
+// returns before the command runs, and a command never runs inside another. It can also ask
+// an item of the menu bar to open its menu (`showMenuAction`).
+inline void PressForAScreenReader(QObject* control, const QString& action = QAccessibleActionInterface::pressAction())
 {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
     if (auto* item = qobject_cast<QAction*>(control)) {  // an item is a child of its menu bar or menu
@@ -28,7 +29,8 @@ inline void PressForAScreenReader(QObject* control)
     }
     ASSERT_NE(accessible, nullptr);
     ASSERT_NE(accessible->actionInterface(), nullptr);
-    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(action)) << qPrintable(action);
+    accessible->actionInterface()->doAction(action);
 }
 
 class WindowFixture : public ::testing::Test {
@@ -63,8 +65,17 @@ protected:
         Settle();
     }
 
-    // Runs the commands that clicks have queued, as the event loop would next.
-    void Settle() { QCoreApplication::sendPostedEvents(Form.get(), QEvent::MetaCall); }
+    // Runs the commands that clicks have queued, as the event loop would next, and lets a disk
+    // job that one started run to its end (the answers given meanwhile included).
+    void Settle()
+    {
+        QCoreApplication::sendPostedEvents(Form.get(), QEvent::MetaCall);
+        if (JobRunning() && !QTest::qWaitFor([this] { return !JobRunning(); }, 30000))
+            ADD_FAILURE() << "a disk job still runs after 30 s";
+    }
+
+    // A disk job runs while the menu bar is disabled.
+    bool JobRunning() const { return !Form->MainMenu->isEnabled(); }
 
     // Clicks a cell and chooses the item at `position` of the menu that pops up.
     void Choose(int col, int row, int position)
