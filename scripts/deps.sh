@@ -18,6 +18,8 @@ BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev qt6-translations-l10n lib
 
 # What the screen reader tests need: a display, a window manager, D-Bus, the AT-SPI buses and client.
 SCREEN_READER_PACKAGES=(xvfb x11-utils openbox dbus-daemon at-spi2-core python3-pyatspi)
+# ...and the screen reader itself, its speech and the keys it is driven by.
+SCREEN_READER_PACKAGES+=(orca speech-dispatcher speech-dispatcher-espeak-ng xdotool)
 
 # What the file dialogs' tests on a stalled share need: FUSE 3, its mount helper and library.
 STALL_PACKAGES=(fuse3 libfuse3-dev)

@@ -338,6 +338,10 @@ class GameTest(OrcaSession):
 
 
 if __name__ == "__main__":
+    missing = [tool for tool in ("orca", "speech-dispatcher", "xdotool") if shutil.which(tool) is None]
+    if missing:
+        print("Skipped: %s not installed (scripts/deps.sh installs them)" % ", ".join(missing))
+        sys.exit(77)
     warnings.filterwarnings("ignore", category=DeprecationWarning)
     warnings.filterwarnings("ignore", category=ImportWarning)
     unittest.main(verbosity=2, warnings="ignore")
