@@ -43,7 +43,8 @@ void TAnnouncer::Flush()
     QStringList parts = Sentences;
     if (!Mode.isEmpty())
         parts << Mode;
-    if (parts.isEmpty() || QApplication::activeWindow() != Window || QApplication::activePopupWidget())
+    if (parts.isEmpty() || QApplication::activeWindow() != Window || QApplication::activePopupWidget()
+        || (Ready && !Ready()))
         return;
     Sentences.clear();
     Mode.clear();

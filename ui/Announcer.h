@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 namespace novenar::ui {
@@ -27,6 +29,10 @@ public:
     void Flush();
     // Says it at once, whatever is up: for a menu of the window's own, saying whose it is.
     void SayNow(const QString& text);
+
+    // Whether the reader is back where the player was; until then what is said waits, since a
+    // reader cuts a notification short when the focus it then hears of moves.
+    std::function<bool()> Ready;
 
     // The last utterance, and whether one has been made.
     QString Text() const { return Spoken; }

@@ -42,10 +42,19 @@ public:
 QAccessible::UpdateHandler Replaced = nullptr;
 int QuietDepth = 0;
 
+bool InsideABoard(const QObject* object)
+{
+    for (const QObject* above = object ? object->parent() : nullptr; above; above = above->parent())
+        if (dynamic_cast<const TBoard*>(above))
+            return true;
+    return false;
+}
+
 void PassAllButCells(QAccessibleEvent* event)
 {
-    if (auto* cell = dynamic_cast<TCellButton*>(event->object());
-        cell && (event->type() == QAccessible::NameChanged || event->type() == QAccessible::DescriptionChanged))
+    const QAccessible::Event type = event->type();
+    if ((type == QAccessible::NameChanged || type == QAccessible::DescriptionChanged || type == QAccessible::StateChanged)
+        && InsideABoard(event->object()))
         return;
     if (Replaced) {
         Replaced(event);
@@ -198,6 +207,7 @@ void TBoard::AnnounceSelectedCell()
         QAccessibleEvent event(cell, QAccessible::Focus);
         QAccessible::updateAccessibility(&event);
     }
+    Told = true;
     if (Announced)
         Announced();
 }
@@ -206,6 +216,7 @@ bool TBoard::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn) {
         Focused = true;
+        Told = false;
         // Qt tells of the focus on the holder itself after this, and a pop-up's end or a box's
         // end brings the focus back: the cell is announced once all that is done.
         QMetaObject::invokeMethod(this, &TBoard::AnnounceSelectedCell, Qt::QueuedConnection);

@@ -74,6 +74,8 @@ public:
     // while the board has the keyboard focus. Then calls Announced.
     void AnnounceSelectedCell();
     std::function<void()> Announced;
+    // Whether the cell has been announced since the board last took the keyboard focus.
+    bool CellAnnounced() const { return Focused && Told; }
 
 protected:
     // Watches the widget that holds the keyboard focus for the board.
@@ -83,12 +85,14 @@ private:
     const TCells* Cells;
     const TPanels* Panels;
     bool Focused = false;
+    bool Told = false;
 };
 
-// While one lives, cells change without a word to assistive technology, Qt's own word for a
-// button's new caption included: a whole board written at once (a file opened, a new puzzle)
-// would be some 160 events, a flood that a screen reader falls behind on, and a reader reads
-// the cells afresh anyway. Nests.
+// While one lives, cells and boxes change without a word to assistive technology, Qt's own
+// word for a button's new caption or state included: a whole board written, disabled or
+// enabled at once (a file opened, a disk job) would be some 160 events, a flood that a screen
+// reader falls behind on and loses the window in, and a reader reads the cells afresh anyway.
+// The board's own events still go. Nests.
 class TQuietCells final {
 public:
     TQuietCells();

@@ -168,6 +168,7 @@ void TMainForm::FormCreate()
     Board = new TBoard(Cells, Panels, client);
     Board->setGeometry(0, 0, ClientWidth, ClientHeight);
     Board->Announced = [this] { Announcer->Flush(); };  // what a command did, after the cell
+    Announcer->Ready = [this] { return Board->CellAnnounced(); };
     scroller->installEventFilter(Board);  // the scroll area holds the keyboard focus for the board
 
     for (int I = 0; I < 3; ++I)
@@ -270,6 +271,7 @@ void TMainForm::SetBusy(bool busy)
     // same: they go too, and screen readers hear them as unavailable.
     for (QAction* item : MainMenu->actions())
         item->setEnabled(!busy);
+    const TQuietCells quiet;  // the board's one word, not one per cell and box
     Board->setEnabled(!busy);
 }
 

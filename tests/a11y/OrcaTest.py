@@ -106,14 +106,17 @@ class OrcaSession(unittest.TestCase):
 
     def open_file(self, name):
         """File > Open with Orca's keys: Alt, Down, Down, Return, the name, Return. Returns the
-        mark taken before the Return that opened the file, once the window says it is open."""
+        mark taken before the Return that opened the file, once the window says it is open: after
+        Orca is back on a cell, as Orca cuts short what it is saying when it hears of a focus."""
         self.hear(lambda: keys("alt", "Down"), "Новый")
         self.hear(lambda: keys("Down"), "Открыть")
         self.hear(lambda: keys("Return"), "Открыть", "dialog")
         type_text(name)
         mark = self.speech.mark()
         keys("Return")
-        self.speech.wait_for_words(["Открыт файл «%s»." % name, "Режим: Игра."], mark)
+        told = self.speech.wait_for_words(["Открыт файл «%s»." % name, "Режим: Игра."], mark)
+        said = self.speech.since(mark)
+        self.assertTrue(any(CELL_SPOKEN.match(s) for s in said[:said.index(told)]), said)
         return mark
 
     def review_row(self, row):
@@ -138,7 +141,11 @@ class OrcaSession(unittest.TestCase):
 
     def back_on_the_board(self, mark):
         """Waits until Orca is back on a cell after a menu or a dialog."""
-        return self.speech.wait(lambda said: any(" push button" in s for s in said), mark, "a cell again")
+        return self.speech.wait(lambda said: any(CELL_SPOKEN.match(s) for s in said), mark, "a cell again")
+
+
+# Orca on a cell: its content, then its role.
+CELL_SPOKEN = re.compile(r"^(\d|\d ошибка|пусто) push button")
 
 
 class MenuBarTest(OrcaSession):
@@ -168,8 +175,10 @@ class MenuBarTest(OrcaSession):
         return None
 
 
-# An event of a cell's own: its name is its content.
-CELL_CHANGE = re.compile(r"object:property-change:accessible-(name|description) for \[push button \| (\d|\d ошибка|пусто)\]")
+# An event of a cell's own (its name is its content): a rename, or a change of state such as
+# the board's being disabled while the file is read; the one focus Orca follows back is not.
+CELL_CHANGE = re.compile(r"object:(property-change:accessible-(name|description)|state-changed:(?!focused)\w+) "
+                         r"for \[push button \| (\d|\d ошибка|пусто)\]")
 
 
 def row_words(rows, row):
@@ -179,7 +188,7 @@ def row_words(rows, row):
 class OpenTest(OrcaSession):
     def test_every_open_keeps_the_reader(self):
         names = ["a.txt", "b.txt", "c.txt"]
-        for attempt in range(ROUNDS // 2 + 1):
+        for attempt in range(ROUNDS):
             name = names[attempt % len(names)]
             with self.subTest(attempt=attempt, file=name):
                 mark = self.open_file(name)

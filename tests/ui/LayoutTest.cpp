@@ -3,6 +3,7 @@
 
 #include "board/BoardState.h"
 
+#include <QAccessible>
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
@@ -107,11 +108,16 @@ TEST_F(LayoutTest, NothingMovesWithTheWindowAndASmallWindowScrolls)
     EXPECT_EQ(Cell(8, 8)->size(), QSize(32, 32));
 }
 
-TEST_F(LayoutTest, CellsSpeakTheirRowColumnAndDigit)
+// The name is the content alone, one word for a screen reader's review; the place is told after it.
+TEST_F(LayoutTest, CellsSpeakTheirDigitThenTheirPlace)
 {
-    EXPECT_EQ(Cell(7, 4)->accessibleName(), "Строка 5, столбец 8: пусто");
+    QAccessibleInterface* cell = QAccessible::queryAccessibleInterface(Cell(7, 4));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(QAccessible::Name), "пусто");
+    EXPECT_EQ(cell->text(QAccessible::Description), "Строка 5, столбец 8, квадрат 6. Пустая клетка.");
     Choose(7, 4, 6);
-    EXPECT_EQ(Cell(7, 4)->accessibleName(), "Строка 5, столбец 8: 6");
+    EXPECT_EQ(cell->text(QAccessible::Name), "6");
+    EXPECT_EQ(cell->text(QAccessible::Description), "Строка 5, столбец 8, квадрат 6. Исходная цифра.");  // typed in the Editor
 }
 
 TEST_F(LayoutTest, FontAndIcon)
