@@ -217,6 +217,10 @@ class ReviewTest(OrcaSession):
             said = self.hear(lambda: orca_key("KP_Right"), spoken(int(rows[row][8])))
             self.assertEqual(said, spoken(int(rows[row][8])), "row %d" % (row + 1))
         self.review_row(row_words(rows, 3))
+        # A row at a time: KP_9 and KP_7 read the next and the previous row whole.
+        for key, row in ("KP_Page_Up", 4), ("KP_Home", 3):
+            said = self.hear(lambda: keys(key), *row_words(rows, row).split())
+            self.assertEqual(said, row_words(rows, row), key)
 
     def test_the_reviewed_cell_tells_where_it_is_and_whose_digit_it_holds(self):
         self.open_file("a.txt")
