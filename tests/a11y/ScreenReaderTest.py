@@ -253,6 +253,8 @@ class DigitMenuTest(Session):
                 sr.pyatspi.Registry.generateKeyboardEvent(0xff54, None, sr.pyatspi.KEY_SYM)  # Down
                 wait_for(lambda: self.ear.focused() is not None, "the menu to take a key")
                 self.assertIsNotNone(self.novenar.digit_menu(), "the second click closed the menu")
+                # Down from the highlighted "[  ]": a click that took the highlight away starts over on "[  ]".
+                self.assertEqual(self.ear.focused(), menu[1], "Down did not go on from the highlighted item")
                 self.assertEqual(self.cell(4, 4).name, "7", "the second click chose an item")
                 sr.pyatspi.Registry.generateKeyboardEvent(0xff1b, None, sr.pyatspi.KEY_SYM)  # Escape
                 wait_for(lambda: self.novenar.digit_menu() is None, "the menu to close")
