@@ -2,7 +2,6 @@
 #include "MainUn.h"
 
 #include "Accessible.h"
-#include "Activation.h"
 #include "board/BoardState.h"
 #include "board/Cells.h"
 #include "board/DigitMenu.h"
@@ -59,7 +58,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     InstallAccessibility();
-    FollowTheSystemFocus(this);
     Announcer = new TAnnouncer(this);
     setWindowTitle(QStringLiteral("Novenar " NOVENAR_VERSION));
     InitResources();
