@@ -51,6 +51,12 @@ class OrcaDesktop(sr.Desktop):
         # one, wherever it runs): the tests take their turn.
         wait_for(lambda: not other_orcas(), "other Orcas of this user to end", timeout=15 * 60)
         self._spawn(["orca", "--user-prefs", prefs, "--debug-file", self.log])
+        # Qt 6.4's AT-SPI bridge keeps a copy of each key until the reader has seen it, and frees
+        # neither a copy whose widget closed meanwhile (a box closed by that very Return) nor those
+        # still kept as the program ends: with Orca listening, a key leaks inside Qt now and then.
+        # Under the sanitizers the program's leaks are looked for in every other suite.
+        if "ASAN_OPTIONS" in os.environ:
+            os.environ["ASAN_OPTIONS"] += ":detect_leaks=0"
         self.speech = Speech(self.log)
         self.speech.wait(lambda said: "Screen reader on." in said, (0, 0), "Orca to start speaking", timeout=120)
 
