@@ -2,6 +2,7 @@
 // folder, a folder that may be written and searched but not read. Setting each up needs root
 // (a mount namespace, the kernel's link protection, a second user); the save runs in a child.
 #include "tests/QtPrinting.h"
+#include "tests/disk/SavedPuzzles.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,13 +22,6 @@
 
 namespace novenar::testing {
 namespace {
-
-const QByteArray OldPuzzle =
-    "530070000\r\n600195000\r\n098000060\r\n800060003\r\n400803001\r\n"
-    "700020006\r\n060000280\r\n000419005\r\n000080079\r\n";
-const QByteArray NewPuzzle =
-    "100000000\r\n000000000\r\n000000000\r\n000000000\r\n000000000\r\n"
-    "000000000\r\n000000000\r\n000000000\r\n000000009\r\n";
 
 struct Ran {
     int ExitCode = -1;

@@ -2,6 +2,7 @@
 // process killed there, through the fault-injection library in a child process that saves.
 // Each outcome is checked against the call that met the fault.
 #include "tests/QtPrinting.h"
+#include "tests/disk/SavedPuzzles.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,13 +18,6 @@
 
 namespace novenar::testing {
 namespace {
-
-const QByteArray OldPuzzle =
-    "530070000\r\n600195000\r\n098000060\r\n800060003\r\n400803001\r\n"
-    "700020006\r\n060000280\r\n000419005\r\n000080079\r\n";
-const QByteArray NewPuzzle =
-    "100000000\r\n000000000\r\n000000000\r\n000000000\r\n000000000\r\n"
-    "000000000\r\n000000000\r\n000000000\r\n000000009\r\n";
 
 // What stands at the path the save is given: a link to the old file holds its name, or its
 // whole path.
