@@ -232,7 +232,9 @@ private:
 //   Alt's own copy it closed the menu bar it had opened. So the menu bar is given Alt only as
 //   a key reaches a widget, in its turn with every other key, with or without a bridge.
 // - A copy sent to a window that has lost the focus since (a menu that closed) was lost; it
-//   goes where the key would go now, to the window with the focus.
+//   goes where the key would go now. When the reader is slow to answer, the bridge posts all
+//   the keys it holds at once, so the next key may come before the window system has moved the
+//   focus away from the closed menu.
 class TKeyOrder final : public QObject {
 public:
     using QObject::QObject;
@@ -251,10 +253,10 @@ protected:
         } else if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (auto* window = qobject_cast<QWindow*>(watched)) {
-                QWindow* focus = QGuiApplication::focusWindow();
-                if (!event->spontaneous() && focus && focus != window) {
+                QWindow* now = KeyWindow();
+                if (!event->spontaneous() && now && now != window) {
                     const std::unique_ptr<QEvent> copy(event->clone());
-                    QCoreApplication::sendEvent(focus, copy.get());
+                    QCoreApplication::sendEvent(now, copy.get());
                     return true;
                 }
             } else if (watched == FirstReceiver()) {
@@ -282,6 +284,16 @@ private:
         if (QWidget* popup = QApplication::activePopupWidget())
             return popup->focusWidget() ? popup->focusWidget() : popup;
         return QApplication::focusWidget();
+    }
+
+    // The window a key typed now would go to. Asked of the widgets first: a menu that has just
+    // closed may still be the focus window until the window system says otherwise.
+    static QWindow* KeyWindow()
+    {
+        if (auto* widget = qobject_cast<QWidget*>(FirstReceiver()))
+            if (QWindow* window = widget->window()->windowHandle())
+                return window;
+        return QGuiApplication::focusWindow();
     }
 
     // Alt pressed and released with nothing between: the menu bar's own Alt, as Qt gives it.
