@@ -253,8 +253,8 @@ protected:
         } else if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (auto* window = qobject_cast<QWindow*>(watched)) {
-                QWindow* now = KeyWindow();
-                if (!event->spontaneous() && now && now != window) {
+                QWindow* now = event->spontaneous() ? nullptr : KeyWindow();
+                if (now && now != window) {
                     const std::unique_ptr<QEvent> copy(event->clone());
                     QCoreApplication::sendEvent(now, copy.get());
                     return true;

@@ -2,7 +2,7 @@
 // folder, a folder that may be written and searched but not read. Setting each up needs root
 // (a mount namespace, the kernel's link protection, a second user); the save runs in a child.
 #include "tests/QtPrinting.h"
-#include "tests/disk/SavedPuzzles.h"
+#include "tests/SavedPuzzles.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,7 +109,7 @@ TEST_P(WithoutProcTest, SavesAllTheSame)
 {
     const QString target = Folder + "/p.txt";
     if (GetParam().OldFile)
-        Write(target, OldPuzzle);
+        Write(target, SavedPuzzle);
     // The child's own mount namespace gets an empty tmpfs over /proc; the folder is shared.
     const Ran ran = RunProgram("unshare", {"--mount", "--propagation", "private", "sh", "-c",
                                     "mount -t tmpfs none /proc && ! test -e /proc/self/fd && exec \"$0\" \"$@\"",
@@ -199,8 +199,8 @@ protected:
         ASSERT_TRUE(QDir().mkdir(Root));
         for (const char* folder : {"home", "home/dropbox", "shared"})
             ASSERT_TRUE(QDir(Root).mkdir(folder));
-        Write(PathOf("home/p.txt"), OldPuzzle);
-        Write(PathOf("home/dropbox/q.txt"), OldPuzzle);
+        Write(PathOf("home/p.txt"), SavedPuzzle);
+        Write(PathOf("home/dropbox/q.txt"), SavedPuzzle);
         for (const char* name : {"home", "home/p.txt", "home/dropbox", "home/dropbox/q.txt"})
             ASSERT_EQ(chown(NativeOf(name).constData(), User, Group), 0);
         ASSERT_EQ(chmod(NativeOf("home").constData(), 0700), 0);
@@ -233,7 +233,7 @@ TEST_F(SharedFolderTest, SavesOnlyWhereTheKernelLetsTheUserWrite)
             EXPECT_EQ(Read(PathOf(scene.File)), NewPuzzle);
         } else {
             EXPECT_EQ(ran.Output, "Не удалось сохранить «" + path + "»: " + QString::fromUtf8(scene.Says));
-            EXPECT_EQ(Read(PathOf(scene.File)), OldPuzzle);
+            EXPECT_EQ(Read(PathOf(scene.File)), SavedPuzzle);
         }
         EXPECT_TRUE(QFileInfo(PathOf("shared/theirs.txt")).isSymLink());
         EXPECT_TRUE(QFileInfo(PathOf("shared/mine.txt")).isSymLink());

@@ -2,7 +2,7 @@
 // process killed there, through the fault-injection library in a child process that saves.
 // Each outcome is checked against the call that met the fault.
 #include "tests/QtPrinting.h"
-#include "tests/disk/SavedPuzzles.h"
+#include "tests/SavedPuzzles.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,7 +161,7 @@ protected:
             return;
         QFile file(stands == Before::OldFile ? Target() : Folder + "/real.txt");
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(OldPuzzle);
+        file.write(SavedPuzzle);
         if (stands == Before::LinkToOldFile) {
             ASSERT_TRUE(QFile::link("real.txt", Target()));
         }
@@ -185,7 +185,7 @@ protected:
         return {};
     }
     static QStringList Afterwards(Before stands) { return Link(stands) ? Initially(stands) : QStringList{"p.txt"}; }
-    static QByteArray Old(Before stands) { return stands == Before::Nothing ? QByteArray("<missing>") : OldPuzzle; }
+    static QByteArray Old(Before stands) { return stands == Before::Nothing ? QByteArray("<missing>") : SavedPuzzle; }
 
     // Whether the new file had taken its place, as its new name or over the old file, when the
     // call `at` (from 1) came.
@@ -392,7 +392,7 @@ TEST_F(SaveFaultsTest, AFailedFlushFailsTheSaveAndKeepsTheOldFile)
     const Child child = Save(1, "fail:EIO", {}, false, "fsync");
     EXPECT_EQ(child.ExitCode, 1);
     EXPECT_EQ(child.Output, "Не удалось сохранить «" + Target() + "»: ошибка ввода-вывода");
-    EXPECT_EQ(Read(Target()), OldPuzzle);
+    EXPECT_EQ(Read(Target()), SavedPuzzle);
     EXPECT_EQ(Entries(), QStringList{"p.txt"});
 }
 
@@ -405,7 +405,7 @@ TEST_F(SaveFaultsTest, ALinkSwappedAtAnyMomentNeverRedirectsTheSave)
         Prepare(Before::LinkToOldFile);
         QFile other(Folder + "/other.txt");
         ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-        other.write(OldPuzzle);
+        other.write(SavedPuzzle);
     };
     prepare();
     const std::vector<Call> calls = Trace({});
@@ -425,12 +425,12 @@ TEST_F(SaveFaultsTest, ALinkSwappedAtAnyMomentNeverRedirectsTheSave)
         const bool readOld = read < at;
         if (kernelMetOld == readOld) {
             EXPECT_EQ(child.ExitCode, 0) << qPrintable(child.Output);
-            EXPECT_EQ(Read(Folder + "/real.txt"), kernelMetOld ? NewPuzzle : OldPuzzle);
-            EXPECT_EQ(Read(Folder + "/other.txt"), kernelMetOld ? OldPuzzle : NewPuzzle);
+            EXPECT_EQ(Read(Folder + "/real.txt"), kernelMetOld ? NewPuzzle : SavedPuzzle);
+            EXPECT_EQ(Read(Folder + "/other.txt"), kernelMetOld ? SavedPuzzle : NewPuzzle);
         } else {
             EXPECT_EQ(child.Output, "Не удалось сохранить «" + Target() + "»: путь к файлу изменился во время сохранения");
-            EXPECT_EQ(Read(Folder + "/real.txt"), OldPuzzle);
-            EXPECT_EQ(Read(Folder + "/other.txt"), OldPuzzle);
+            EXPECT_EQ(Read(Folder + "/real.txt"), SavedPuzzle);
+            EXPECT_EQ(Read(Folder + "/other.txt"), SavedPuzzle);
         }
         EXPECT_TRUE(QFileInfo(Target()).isSymLink());
         EXPECT_EQ(Entries(), (QStringList{"other.txt", "p.txt", "real.txt"}));
@@ -492,7 +492,7 @@ TEST_P(ShareErrorTest, IsSaidBeforeAndAfterTheRename)
     Prepare(Before::OldFile);
     const Child before = Save(1, error.Action, {}, false, "fsync");  // the new file's flush
     EXPECT_EQ(before.Output, "Не удалось сохранить «" + Target() + "»: " + says);
-    EXPECT_EQ(Read(Target()), OldPuzzle);
+    EXPECT_EQ(Read(Target()), SavedPuzzle);
 
     Prepare(Before::OldFile);
     const Child after = Save(2, error.Action, {}, false, "fsync");  // the folder's

@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 
 #include "board/BoardState.h"
+#include "tests/SavedPuzzles.h"
 #include "ui/AppTitle.h"
 
 #include <QDir>
@@ -12,10 +13,6 @@
 #include <QTemporaryDir>
 
 namespace novenar::testing {
-
-inline const QByteArray SavedPuzzle =
-    "530070000\r\n600195000\r\n098000060\r\n800060003\r\n400803001\r\n"
-    "700020006\r\n060000280\r\n000419005\r\n000080079\r\n";
 
 class FilesFixture : public WindowFixture {
 protected:

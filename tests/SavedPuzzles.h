@@ -1,11 +1,11 @@
-// The two puzzles the save tests write: the old file's and the new one's, in the file's bytes.
+// Puzzles in a saved file's bytes: one already on the disk, and a new one a save writes.
 #pragma once
 
 #include <QByteArray>
 
 namespace novenar::testing {
 
-inline const QByteArray OldPuzzle =
+inline const QByteArray SavedPuzzle =
     "530070000\r\n600195000\r\n098000060\r\n800060003\r\n400803001\r\n"
     "700020006\r\n060000280\r\n000419005\r\n000080079\r\n";
 inline const QByteArray NewPuzzle =
