@@ -131,7 +131,7 @@ class Speech:
 
     def wait(self, heard, mark, what, timeout=sr.WAIT):
         """Waits until heard(utterances since mark) is true; returns those utterances."""
-        wait_for(lambda: heard(self.since(mark)), "Orca to say %s; it said %r" % (what, LastWords(self, mark)),
+        wait_for(lambda: heard(self.since(mark)), lambda: "Orca to say %s; %s" % (what, self.told(mark)),
                  timeout=timeout)
         return self.since(mark)
 
@@ -139,8 +139,13 @@ class Speech:
         """Waits until an utterance since mark contains all of the given words; returns it."""
         def find():
             return next((said for said in self.since(mark) if all(w in said for w in words)), None)
-        wait_for(find, "Orca to say %r; it said %r" % (words, LastWords(self, mark)), timeout=timeout)
+        wait_for(find, lambda: "Orca to say %r; %s" % (words, self.told(mark)), timeout=timeout)
         return find()
+
+    def told(self, mark):
+        """The last few utterances and events since mark: a reader that was told of nothing is
+        another fault than one that was told and kept quiet."""
+        return "it said %r; it was told of %r" % (self.since(mark)[-12:], self.events_since(mark)[-8:])
 
     def quiet(self, mark, seconds=1.0):
         """Waits until Orca has said nothing new for `seconds`; returns what it said since mark."""
@@ -152,16 +157,6 @@ class Speech:
             elif time.monotonic() - since >= seconds:
                 return self.since(mark)
             time.sleep(0.05)
-
-
-class LastWords:
-    """The last few utterances since a mark, read only when a failure message is printed."""
-
-    def __init__(self, speech, mark):
-        self.speech, self.mark = speech, mark
-
-    def __repr__(self):
-        return repr(self.speech.since(self.mark)[-12:])
 
 
 def keys(*names, delay=0.12):

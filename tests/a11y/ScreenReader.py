@@ -144,7 +144,9 @@ def pump():
 
 def wait_for(condition, what, timeout=WAIT):
     """Waits until condition() is true, taking in events meanwhile; fails after `timeout` seconds.
-    An object that vanishes while the condition looks at it (a closing window) counts as not yet."""
+    An object that vanishes while the condition looks at it (a closing window) counts as not yet.
+    `what` may be a function: a message that tells what was heard is worth having only as it
+    stood when the wait gave up, not as it stood before."""
     deadline = time.monotonic() + timeout
     error = None
     while True:
@@ -159,7 +161,8 @@ def wait_for(condition, what, timeout=WAIT):
         if value:
             return value
         if time.monotonic() > deadline:
-            raise AssertionError("waited %d s in vain for %s%s" % (timeout, what, "; last: %s" % error if error else ""))
+            told = what() if callable(what) else what
+            raise AssertionError("waited %d s in vain for %s%s" % (timeout, told, "; last: %s" % error if error else ""))
         time.sleep(0.02)
 
 

@@ -104,7 +104,7 @@ class Session(unittest.TestCase):
     def mode(self, caption):
         press(self.novenar.item("Режим", caption))
         label = find(self.novenar.frame, lambda o: o.getRoleName() == "label")
-        wait_for(lambda: label.name == caption, "the mode %r" % caption)
+        wait_for(lambda: label.name == caption, lambda: "the mode %r; it shows %r" % (caption, label.name))
 
     def verdict(self):
         """Waits for the message box, reads its text, closes it with OK; returns the text."""
@@ -340,7 +340,7 @@ class AnnouncementTest(Session):
         return said
 
     def expect_said(self, text):
-        wait_for(lambda: text in self.said(), "the window to say %r; it said %r" % (text, self.said()))
+        wait_for(lambda: text in self.said(), lambda: "the window to say %r; it said %r" % (text, self.said()))
 
     def test_the_mode_at_start_and_after_every_change_new_and_a_save(self):
         self.expect_said("Режим: Редактор.")
