@@ -142,6 +142,11 @@ def pump():
         pass
 
 
+def gone(error):
+    """Whether error is the client library's GLib.Error for an object that vanished."""
+    return GLib is not None and isinstance(error, GLib.Error)
+
+
 def wait_for(condition, what, timeout=WAIT):
     """Waits until condition() is true, taking in events meanwhile; fails after `timeout` seconds.
     An object that vanishes while the condition looks at it (a closing window) counts as not yet.
@@ -154,14 +159,21 @@ def wait_for(condition, what, timeout=WAIT):
             pump()
         try:
             value = condition()
-        except Exception as vanished:  # GLib.Error, raised by the client library
-            if GLib is None or not isinstance(vanished, GLib.Error):
+        except Exception as vanished:
+            if not gone(vanished):
                 raise
             value, error = None, vanished
         if value:
             return value
         if time.monotonic() > deadline:
-            told = what() if callable(what) else what
+            told = what
+            if callable(what):
+                try:
+                    told = what()
+                except Exception as vanished:  # the report must not hide the time-out
+                    if not gone(vanished):
+                        raise
+                    told = "(its report failed: %s)" % vanished
             raise AssertionError("waited %d s in vain for %s%s" % (timeout, told, "; last: %s" % error if error else ""))
         time.sleep(0.02)
 
