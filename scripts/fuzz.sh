@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
-need_packages cmake make clang libclang-rt-14-dev
+# libclang-rt-dev: the fuzzer runtime of the release's own clang (14 on Debian 12, 19 on Debian 13)
+need_packages cmake make clang libclang-rt-dev
 
 seconds=${1:-60}
 dir=build/fuzz

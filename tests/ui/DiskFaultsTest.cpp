@@ -191,7 +191,8 @@ TEST_F(LongReadTest, EscapeOrClosingTheDialogCancels)
          }},
         {"Escape, the window active",
          [this](QProgressDialog* dialog) {
-             QApplication::setActiveWindow(Form.get());
+             Form->activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
              QTest::keyClick(dialog, Qt::Key_Escape);
          }},
         {"close", [](QProgressDialog* dialog) { dialog->windowHandle()->close(); }},
