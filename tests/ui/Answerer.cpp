@@ -1,6 +1,8 @@
 // Answers the pop-up menu and the modal boxes from a timer while their loops run.
 #include "Answerer.h"
 
+#include "Pointer.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -37,9 +39,7 @@ void Answerer::ChooseInMenu(int position, Qt::MouseButton button)
             QTest::keyClick(menu, Qt::Key_Escape);
             return;
         }
-        const QPoint at = menu->actionGeometry(items[position]).center();
-        QTest::mouseMove(menu, at);
-        QTest::mouseClick(menu, button, {}, at);
+        ClickAt(menu, menu->actionGeometry(items[position]).center(), button);
     });
 }
 

@@ -163,9 +163,8 @@ TEST_P(PressesDuringAJobTest, DoNothing)
             if (!Unavailable(cell))
                 available << cell->accessibleName();
 
-        QTest::mouseClick(Cell(6, 6), Qt::LeftButton);
-        QTest::mouseClick(Form->MainMenu, Qt::LeftButton, {},
-                          Form->MainMenu->actionGeometry(Form->File1->menuAction()).center());
+        ClickAt(Cell(6, 6));
+        ClickAt(Form->MainMenu, Form->MainMenu->actionGeometry(Form->File1->menuAction()).center());
         for (const Qt::Key key : {Qt::Key_Alt, Qt::Key_Down, Qt::Key_Return})
             QTest::keyClick(Form.get(), key);
         PressForAScreenReader(Cell(6, 6));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Answerer.h"
+#include "Pointer.h"
 #include "ui/MainUn.h"
 
 #include <QAccessible>
@@ -58,10 +59,7 @@ protected:
     // The pointer moves onto the cell and the left button goes down and up there.
     void Click(int col, int row)
     {
-        ui::TCellButton* button = Cell(col, row);
-        const QPoint centre = button->rect().center();
-        QCursor::setPos(button->mapToGlobal(centre));
-        QTest::mouseClick(button, Qt::LeftButton, {}, centre);
+        ClickAt(Cell(col, row));
         Settle();
     }
 
@@ -91,15 +89,13 @@ protected:
         for (QMenu* menu : {Form->File1, Form->N1}) {
             if (!menu->actions().contains(item))
                 continue;
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+            ClickAt(bar, bar->actionGeometry(menu->menuAction()).center());
             ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
-            const QPoint at = menu->actionGeometry(item).center();
-            QTest::mouseMove(menu, at);
-            QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+            ClickAt(menu, menu->actionGeometry(item).center());
             Settle();
             return;
         }
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(item).center());
+        ClickAt(bar, bar->actionGeometry(item).center());
         Settle();
     }
 
