@@ -111,8 +111,10 @@ TEST_P(WithoutProcTest, SavesAllTheSame)
     if (GetParam().OldFile)
         Write(target, SavedPuzzle);
     // The child's own mount namespace gets an empty tmpfs over /proc; the folder is shared.
-    const Ran ran = RunProgram("unshare", {"--mount", "--propagation", "private", "sh", "-c",
-                                    "mount -t tmpfs none /proc && ! test -e /proc/self/fd && exec \"$0\" \"$@\"",
+    // Only /proc is made private there: a chroot's root may be no mount point to make private.
+    const Ran ran = RunProgram("unshare", {"--mount", "--propagation", "unchanged", "sh", "-c",
+                                    "mount --make-private /proc && mount -t tmpfs none /proc && "
+                                    "! test -e /proc/self/fd && exec \"$0\" \"$@\"",
                                     QStringLiteral(NOVENAR_SAVE_CHILD), target});
     EXPECT_EQ(ran.ExitCode, 0) << qPrintable(ran.Output) << qPrintable(ran.Errors);
     EXPECT_EQ(ran.Output, "");

@@ -95,6 +95,9 @@ void* Init(fuse_conn_info*, fuse_config* config)
     config->use_ino = 1;
     config->kernel_cache = 0;
     config->direct_io = 1;  // every read reaches the gate, none is served from the page cache
+    // Since libfuse 3.17 the kernel is told to send no interruption without this, and a held
+    // call of a process that ended would wait for the gate in the kernel.
+    config->intr = 1;
     const std::string ready = Control + "/ready";
     const int fd = open(ready.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0)

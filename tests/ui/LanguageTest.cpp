@@ -102,8 +102,22 @@ protected:
     // The texts with a Latin word in them, one line each; empty when there are none.
     static std::string English(const QStringList& texts)
     {
-        return texts.filter(QRegularExpression(QStringLiteral("[A-Za-z]{2,}"))).join(u'\n').toStdString();
+        return texts.filter(LatinWord()).join(u'\n').toStdString();
     }
+
+    // The texts with words but no Russian one, one line each. The system's own names of file
+    // types may keep a product's name in Russian ("Ярлык Windows").
+    static std::string NotRussian(const QStringList& texts)
+    {
+        const QRegularExpression russian(QStringLiteral("[А-Яа-яЁё]{2,}"));
+        QStringList foreign;
+        for (const QString& text : texts)
+            if (text.contains(LatinWord()) && !text.contains(russian))
+                foreign << text;
+        return foreign.join(u'\n').toStdString();
+    }
+
+    static QRegularExpression LatinWord() { return QRegularExpression(QStringLiteral("[A-Za-z]{2,}")); }
 };
 
 TEST_F(LanguageTest, OpenDialogSpeaksRussian)
@@ -114,7 +128,7 @@ TEST_F(LanguageTest, OpenDialogSpeaksRussian)
     EXPECT_TRUE(seen.Texts.contains("Создать папку")) << qPrintable(seen.Texts.join(" | "));
     EXPECT_EQ(English(seen.Texts), "");
     EXPECT_GT(seen.Texts.size(), 20) << "the dialog's texts were not found";
-    EXPECT_EQ(English(seen.Listed), "");
+    EXPECT_EQ(NotRussian(seen.Listed), "");
     // "Папка", or "Папка с файлами" as Windows' Explorer calls a folder.
     EXPECT_EQ(seen.Listed.filter(QRegularExpression(QStringLiteral("^Папка"))).size(), 1)
         << qPrintable(seen.Listed.join(" | "));
