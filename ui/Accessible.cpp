@@ -166,27 +166,27 @@ private:
     TBoard* Board() const { return static_cast<TBoard*>(widget()); }
 };
 
-// What the window last said: a notification with no place on the screen.
-class TAnnouncerAccessible final : public QAccessibleObject {
+// Something the window said: a notification with no place on the screen.
+class TNoticeAccessible final : public QAccessibleObject {
 public:
-    explicit TAnnouncerAccessible(TAnnouncer* announcer) : QAccessibleObject(announcer) {}
+    explicit TNoticeAccessible(TNotice* notice) : QAccessibleObject(notice) {}
 
     QAccessible::Role role() const override { return QAccessible::Notification; }
-    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? Announcer()->Text() : QString(); }
+    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? Notice()->Text : QString(); }
     QAccessible::State state() const override
     {
         QAccessible::State state;
-        state.invisible = !Announcer()->Shown();
+        state.invisible = !Notice()->Showing;
         state.offscreen = true;
         return state;
     }
-    QAccessibleInterface* parent() const override { return Of(Announcer()->parent()); }
+    QAccessibleInterface* parent() const override { return Of(Notice()->parent()->parent()); }  // the window
     int childCount() const override { return 0; }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
 
 private:
-    TAnnouncer* Announcer() const { return static_cast<TAnnouncer*>(object()); }
+    TNotice* Notice() const { return static_cast<TNotice*>(object()); }
 };
 
 // The window, with the digit menu among its children while it is shown (Qt leaves a pop-up
@@ -218,8 +218,8 @@ private:
         QList<QObject*> extra;
         if (Form()->PopupMenu1 && Form()->PopupMenu1->isVisible())
             extra << Form()->PopupMenu1;
-        if (Form()->Announcer && Form()->Announcer->Shown())
-            extra << Form()->Announcer;
+        if (TNotice* notice = Form()->Announcer ? Form()->Announcer->Shown() : nullptr)
+            extra << notice;
         return extra;
     }
 };
@@ -315,8 +315,8 @@ private:
 // name of the Qt class it derives from.
 QAccessibleInterface* Factory(const QString& className, QObject* object)
 {
-    if (auto* announcer = dynamic_cast<TAnnouncer*>(object))
-        return new TAnnouncerAccessible(announcer);
+    if (auto* notice = dynamic_cast<TNotice*>(object))
+        return new TNoticeAccessible(notice);
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget)
         return nullptr;

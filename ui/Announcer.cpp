@@ -55,14 +55,19 @@ void TAnnouncer::SayNow(const QString& text)
 {
     if (!QAccessible::isActive())  // nobody listens
         return;
-    Spoken = text;
     // Readers speak a notification as it starts to show: the last one is hidden first.
-    if (Showing) {
-        QAccessibleEvent hidden(this, QAccessible::ObjectHide);
+    if (TNotice* last = Shown()) {
+        last->Showing = false;
+        QAccessibleEvent hidden(last, QAccessible::ObjectHide);
         QAccessible::updateAccessibility(&hidden);
     }
-    Showing = true;
-    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    constexpr std::size_t Kept = 8;  // far more than a reader falls behind by
+    if (Notices.size() == Kept) {
+        delete Notices.front();
+        Notices.pop_front();
+    }
+    Notices.push_back(new TNotice(this, text));
+    QAccessibleEvent shown(Notices.back(), QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
 }
 

@@ -5,11 +5,23 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 
 class QWidget;
 
 namespace novenar::ui {
+
+// One thing said, a notification of its own: a reader that keeps names in a cache, or drops
+// an event for an object when a later one of the same kind comes from it (Orca 48 does both),
+// would otherwise hear an earlier text, or only the last of two said in a row.
+class TNotice final : public QObject {
+public:
+    TNotice(QObject* announcer, const QString& text) : QObject(announcer), Text(text) {}
+
+    const QString Text;
+    bool Showing = true;
+};
 
 // A notification that screen readers speak as it shows (Orca speaks a notification whatever
 // has the focus), so that the cells never need the focus to be heard.
@@ -34,9 +46,8 @@ public:
     // reader cuts a notification short when the focus it then hears of moves.
     std::function<bool()> Ready;
 
-    // The last utterance, and whether one has been made.
-    QString Text() const { return Spoken; }
-    bool Shown() const { return Showing; }
+    // What shows now, if anything has been said.
+    TNotice* Shown() const { return Notices.empty() ? nullptr : Notices.back(); }
 
 private:
     void Queue();
@@ -44,8 +55,7 @@ private:
     QWidget* Window;
     QStringList Sentences;
     QString Mode;
-    QString Spoken;
-    bool Showing = false;
+    std::deque<TNotice*> Notices;  // the last few, kept for a reader that reads them late
     bool FlushQueued = false;
 };
 

@@ -109,7 +109,8 @@ void TMainForm::BuildMenus()
 
     PopupMenu1 = new TDigitPopup(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1->Opened = [this] { Announcer->SayNow(PopupMenu1->accessibleName()); };  // its cell
+    // Its cell, said as a sentence: Orca 48 adds no full stop of its own.
+    PopupMenu1->Opened = [this] { Announcer->SayNow(PopupMenu1->accessibleName() + u'.'); };
     Empty1 = AddItem(PopupMenu1, "Empty1", QStringLiteral("[  ]"));
     DigitItems[0] = Empty1;
     for (int digit = 1; digit <= 9; ++digit) {
