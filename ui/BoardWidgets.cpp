@@ -4,14 +4,18 @@
 #include "board/BoardState.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QScopedValueRollback>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
+#include <deque>
 
 namespace novenar::ui {
 
@@ -41,6 +45,28 @@ public:
 // bridge), to which every other event goes on.
 QAccessible::UpdateHandler Replaced = nullptr;
 int QuietDepth = 0;
+std::deque<QPointer<TCellButton>> Untold;  // changed while quiet, in turn to tell
+bool Telling = false;                      // a turn is coming
+
+// A few cells at a time, a short while apart, after the window's own word for the change (a
+// file opened, a new board): some 160 events at once are a flood in which Orca 43 drops the
+// word and the events of the user's next keys. It takes up to 0.3 s to read a window, in
+// which fewer than 50 events must come; a whole board is told in about 2 s, in reading order.
+constexpr int CellsPerTurn = 4;
+constexpr int TurnMs = 100;
+
+void TellATurn()
+{
+    Telling = false;
+    for (int told = 0; told < CellsPerTurn && !Untold.empty(); ++told) {
+        const QPointer<TCellButton> cell = Untold.front();
+        Untold.pop_front();
+        if (cell)
+            cell->Tell();  // quiet again, it waits again
+    }
+    if (!Untold.empty() && QuietDepth == 0 && !std::exchange(Telling, true))
+        QTimer::singleShot(TurnMs, qApp, &TellATurn);
+}
 
 bool InsideABoard(const QObject* object)
 {
@@ -154,6 +180,11 @@ void TCellButton::mouseReleaseEvent(QMouseEvent* event)
 // Each change is an event that screen readers follow: sent only for a real change.
 void TCellButton::Tell()
 {
+    if (QuietDepth > 0) {
+        if (std::find(Untold.begin(), Untold.end(), this) == Untold.end())
+            Untold.emplace_back(this);
+        return;
+    }
     const QString name = SpokenName();
     const QString description = SpokenDescription();
     if (name != ToldName) {
@@ -176,8 +207,14 @@ TQuietCells::TQuietCells()
 
 TQuietCells::~TQuietCells()
 {
-    if (--QuietDepth == 0)
-        QAccessible::installUpdateHandler(Replaced);
+    if (--QuietDepth > 0)
+        return;
+    QAccessible::installUpdateHandler(Replaced);
+    std::sort(Untold.begin(), Untold.end(), [](const QPointer<TCellButton>& a, const QPointer<TCellButton>& b) {
+        return (a ? a->Tag() : -1) < (b ? b->Tag() : -1);
+    });
+    if (!Untold.empty() && !std::exchange(Telling, true))
+        QTimer::singleShot(TurnMs, qApp, &TellATurn);
 }
 
 TBoard::TBoard(const TCells& cells, const TPanels& panels, QWidget* parent)

@@ -36,13 +36,14 @@ public:
     void SetBold(bool bold) override;
     void SetFontColour(board::Colour colour) override;
 
+    // Tells assistive technology of a change of name or description; while the cells are
+    // quiet, once they no longer are.
+    void Tell();
+
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // Tells assistive technology of a change of name or description.
-    void Tell();
-
     std::string Caption = " ";
     bool Bold = false;
     bool Red = false;
@@ -90,9 +91,11 @@ private:
 
 // While one lives, cells and boxes change without a word to assistive technology, Qt's own
 // word for a button's new caption or state included: a whole board written, disabled or
-// enabled at once (a file opened, a disk job) would be some 160 events, a flood that a screen
-// reader falls behind on and loses the window in, and a reader reads the cells afresh anyway.
-// The board's own events still go. Nests.
+// enabled at once (a file opened, a disk job) would be several events a cell, a flood that a
+// screen reader falls behind on and loses the window in. Once the last one ends, each cell
+// whose name or description changed says so once, a few cells at a time, as a reader that
+// keeps what it read (Orca 48) would go on reading the old board. The board's own events
+// still go. Nests.
 class TQuietCells final {
 public:
     TQuietCells();
