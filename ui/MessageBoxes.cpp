@@ -49,6 +49,11 @@ void Show(QWidget* parent, QMessageBox::Icon icon, const QString& text)
     box.setTextFormat(Qt::PlainText);
     box.setEscapeButton(QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
+    // Orca 48 reads a box's text only when it has three words or more ("Головоломка разгадана"
+    // went unsaid), but always its description; Orca 43 reads both, so a longer text is left
+    // to the label alone.
+    if (text.split(u' ', Qt::SkipEmptyParts).size() < 3)
+        box.setAccessibleDescription(text);
     box.exec();
 }
 
