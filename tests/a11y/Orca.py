@@ -23,7 +23,14 @@ DefaultModule espeak-ng
 """
 EVENT = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - EVENT MANAGER: (\S+ for .*)$")
 SPOKEN = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - SPEECH OUTPUT: '(.*?)' ?[\[{]")
+FORGOTTEN = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - GENERATOR: Clearing cache\.$")
 ORCA_KEY = "Insert"  # the desktop layout's Orca modifier
+
+
+def version():
+    """Orca's major version: "43.1", or "Orca version 48.1, AT-SPI2 version: 2.56.2"."""
+    said = subprocess.run(["orca", "--version"], capture_output=True, text=True).stdout
+    return int(re.search(r"(\d+)\.\d+", said).group(1))
 
 
 class OrcaDesktop(sr.Desktop):
@@ -93,6 +100,7 @@ class Speech:
         self.path = path
         self.said = []
         self.events = []  # "object:state-changed:focused for [push button | 5] in ..."
+        self.forgotten = 0  # how often Orca dropped what it had generated
         self.read = 0  # bytes of the log taken in
         self.partial = b""
 
@@ -115,6 +123,8 @@ class Speech:
             match = EVENT.match(text)
             if match:
                 self.events.append(match.group(1))
+            if FORGOTTEN.match(text):
+                self.forgotten += 1
         return self.said
 
     def mark(self):
@@ -128,6 +138,16 @@ class Speech:
     def events_since(self, mark):
         self.all()
         return self.events[mark[1]:]
+
+    def forget(self):
+        """Waits until Orca has dropped what it generated from the objects it read before now:
+        Orca 48 keeps a description it spoke for up to 2 s, whatever the object has said of a
+        change since. Orca 43 keeps none, and never says it drops any."""
+        self.all()
+        if self.forgotten:
+            before = self.forgotten
+            wait_for(lambda: self.all() is not None and self.forgotten > before,
+                     "Orca to drop what it generated before")
 
     def wait(self, heard, mark, what, timeout=sr.WAIT):
         """Waits until heard(utterances since mark) is true; returns those utterances."""

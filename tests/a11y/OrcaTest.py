@@ -30,6 +30,7 @@ EXECUTABLE = os.environ.get("NOVENAR", "")
 desktop = None
 
 ROUNDS = 8  # each behaviour that could be luck is repeated this often
+BUTTON = sr.role_name("PUSH_BUTTON")  # as Orca says it: "push button" (Orca 43), "button" (Orca 48)
 
 # Puzzles of the folder the program starts in: rows of nine, '0' for an empty cell.
 PUZZLES = {
@@ -62,30 +63,40 @@ def spoken(digit):
 
 
 class OrcaSession(unittest.TestCase):
-    def setUp(self):
-        self.speech = desktop.speech
-        self.folder = tempfile.mkdtemp(prefix="novenar-orca-")
+    """One program for the tests of a class: Orca 48 takes a new program's objects for ones of a
+    program that ended, if they come within its minute of remembering dead objects (it knows
+    them by their address in its own memory, which the new ones may take), and then ignores
+    them."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.speech = desktop.speech
+        cls.folder = tempfile.mkdtemp(prefix="novenar-orca-")
         for name, rows in PUZZLES.items():
-            with open(os.path.join(self.folder, name), "w", newline="") as file:
+            with open(os.path.join(cls.folder, name), "w", newline="") as file:
                 file.write("".join(row + "\r\n" for row in rows))
-        mark = self.speech.mark()
-        self.novenar = sr.Novenar(EXECUTABLE, self.folder)
+        mark = cls.speech.mark()
+        cls.novenar = sr.Novenar(EXECUTABLE, cls.folder)
         # Orca has the window once it reads the board's first cell.
-        self.speech.wait(lambda said: any(s.startswith("пусто push button") for s in said), mark,
-                         "the first cell as the window comes up")
+        cls.speech.wait(lambda said: any(s.startswith("пусто " + BUTTON) for s in said), mark,
+                        "the first cell as the window comes up")
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            if cls.novenar.quit() != 0:
+                raise AssertionError("Novenar's exit status is %d" % cls.novenar.process.returncode)
+        finally:
+            shutil.rmtree(cls.folder, ignore_errors=True)
 
     def tearDown(self):
-        try:
-            if self.novenar.digit_menu() is not None:  # a failed test may leave it up
-                keys("Escape")
-                wait_for(lambda: self.novenar.digit_menu() is None, "the digit menu to close")
-            box = self.novenar.box()
-            if box is not None:  # and a box, and Exit waits for no box
-                sr.press(find(box, lambda o: o.getRoleName() == "push button"))
-                wait_for(lambda: self.novenar.box() is None, "the box to close")
-            self.assertEqual(self.novenar.quit(), 0, "Novenar's exit status")
-        finally:
-            shutil.rmtree(self.folder, ignore_errors=True)
+        if self.novenar.digit_menu() is not None:  # a failed test may leave it up
+            keys("Escape")
+            wait_for(lambda: self.novenar.digit_menu() is None, "the digit menu to close")
+        box = self.novenar.box()
+        if box is not None:  # and a box, and Exit waits for no box
+            sr.press(find(box, lambda o: sr.is_a(o, "PUSH_BUTTON")))
+            wait_for(lambda: self.novenar.box() is None, "the box to close")
 
     def cell(self, row, col):
         return self.novenar.cell(row, col)
@@ -102,7 +113,10 @@ class OrcaSession(unittest.TestCase):
         mark = self.speech.mark()
         action()
         said = self.speech.wait(lambda said: all(w in " ".join(said) for w in words), mark, repr(words))
-        return " ".join(said)
+        # Orca's echo of a key is no word of the program's: Orca 48 says its own key as it goes
+        # down, Orca 43 says "return" for KP_Enter.
+        echoes = {Orca.ORCA_KEY.lower(), "return", ""}
+        return " ".join(s for s in said if s.strip() not in echoes)
 
     def open_file(self, name):
         """File > Open with Orca's keys: Alt, Down, Down, Return, the name, Return. Returns the
@@ -145,7 +159,7 @@ class OrcaSession(unittest.TestCase):
 
 
 # Orca on a cell: its content, then its role.
-CELL_SPOKEN = re.compile(r"^(\d|\d ошибка|пусто) push button")
+CELL_SPOKEN = re.compile(r"^(\d|\d ошибка|пусто) " + BUTTON)
 
 
 class MenuBarTest(OrcaSession):
@@ -170,15 +184,17 @@ class MenuBarTest(OrcaSession):
 
     def open_menu(self):
         for window in self.novenar.app:
-            if window is not None and window.getRoleName() in ("menu", "popup menu") and "showing" in sr.states(window):
+            if window is not None and sr.is_a(window, "MENU", "POPUP_MENU") and "showing" in sr.states(window):
                 return window
         return None
 
 
-# An event of a cell's own (its name is its content): a rename, or a change of state such as
-# the board's being disabled while the file is read; the one focus Orca follows back is not.
-CELL_CHANGE = re.compile(r"object:(property-change:accessible-(name|description)|state-changed:(?!focused)\w+) "
-                         r"for \[push button \| (\d|\d ошибка|пусто)\]")
+# An event of a cell's own (its name is its content): a change of state, such as the board's
+# being disabled while the file is read, but for the one focus Orca follows back; a new name or
+# description.
+CELL_STATE = re.compile(r"object:state-changed:(?!focused)\w+ for \[" + BUTTON + r" \| (\d|\d ошибка|пусто)\]")
+CELL_TOLD = re.compile(r"object:property-change:accessible-(name|description) "
+                       r"for \[" + BUTTON + r" \| (\d|\d ошибка|пусто)\]")
 
 
 def row_words(rows, row):
@@ -186,18 +202,43 @@ def row_words(rows, row):
 
 
 class OpenTest(OrcaSession):
+    def cells_told(self, lull=0.6):
+        """Waits until the cells have told the last board, a few at a time: no cell event for
+        the lull."""
+        def told():
+            return sum(1 for e in self.speech.events_since((0, 0)) if CELL_TOLD.match(e))
+        count, since = told(), time.monotonic()
+        while time.monotonic() - since < lull:
+            time.sleep(0.1)
+            if told() != count:
+                count, since = told(), time.monotonic()
+
     def test_every_open_keeps_the_reader(self):
         names = ["a.txt", "b.txt", "c.txt"]
+        before = "0" * 81  # the empty board the program starts with
         for attempt in range(ROUNDS):
             name = names[attempt % len(names)]
             with self.subTest(attempt=attempt, file=name):
+                self.cells_told()
                 mark = self.open_file(name)
-                # The board changed as a whole without a word per cell: a reader that falls behind
-                # a flood of events loses the window.
-                self.assertEqual([e for e in self.speech.events_since(mark) if CELL_CHANGE.match(e)], [])
-                # Orca still finds the window and the cell it is on...
-                where = self.hear(lambda: keys("KP_Enter"), "push button", "Строка 1, столбец 1, квадрат 1.")
-                self.assertTrue(where.startswith(spoken(int(PUZZLES[name][0][0])) + " push button"), where)
+                # The board changed as a whole with no flood of words per cell, which a reader
+                # falls behind on and loses the window: no state of a cell changed, and each cell
+                # that changed said so once, of its name and of its description (a reader that
+                # keeps what it read would go on reading the old board).
+                after = "".join(PUZZLES[name])
+                changed = sum(old != new for old, new in zip(before, after))
+                before = after
+                events = self.speech.events_since(mark)
+                self.assertEqual([e for e in events if CELL_STATE.match(e)], [])
+                self.assertLessEqual(len([e for e in events if CELL_TOLD.match(e)]), 2 * changed)
+                # Orca still finds the window and the cell it is on, once the cells have told
+                # the new board (Orca 48 reads a row as it was until then)...
+                self.cells_told()
+                self.speech.forget()
+                where = self.hear_all(lambda: keys("KP_Enter"), BUTTON, "Строка 1, столбец 1, квадрат 1.")
+                first = int(PUZZLES[name][0][0])
+                self.assertTrue(where.startswith(spoken(first) + " " + BUTTON), where)
+                self.assertIn("Исходная цифра." if first else "Пустая клетка.", where)
                 # ...and reads the board as the file has it.
                 self.review_row(row_words(PUZZLES[name], 0))
                 self.assertNotIn("Could not find current location", self.speech.since(mark))
@@ -212,10 +253,18 @@ class ReviewTest(OrcaSession):
         for col in range(1, 9):
             said = self.hear(lambda: keys("KP_Right"), spoken(int(rows[0][col])))
             self.assertEqual(said, spoken(int(rows[0][col])), "column %d" % (col + 1))
-        # Down a column, one key per cell too.
-        for row in range(1, 4):
-            said = self.hear(lambda: orca_key("KP_Right"), spoken(int(rows[row][8])))
-            self.assertEqual(said, spoken(int(rows[row][8])), "row %d" % (row + 1))
+        # Down a column, one key per cell too. Orca 48's review below goes to the first item of
+        # the next line instead, whatever stands under the item it is on: there the column is
+        # the next row's KP_9 and KP_6s, as the README says.
+        if Orca.version() < 48:
+            for row in range(1, 4):
+                said = self.hear(lambda: orca_key("KP_Right"), spoken(int(rows[row][8])))
+                self.assertEqual(said, spoken(int(rows[row][8])), "row %d" % (row + 1))
+        else:
+            for row in range(1, 4):
+                self.hear(lambda: keys("KP_Page_Up"), *row_words(rows, row).split())
+            for col in range(1, 9):
+                self.hear(lambda: keys("KP_Right"), spoken(int(rows[3][col])))
         self.review_row(row_words(rows, 3))
         # A row at a time: KP_9 and KP_7 read the next and the previous row whole.
         for key, row in ("KP_Page_Up", 4), ("KP_Home", 3):
@@ -225,17 +274,17 @@ class ReviewTest(OrcaSession):
     def test_the_reviewed_cell_tells_where_it_is_and_whose_digit_it_holds(self):
         self.open_file("a.txt")
         self.hear(lambda: keys("KP_Up"), "пусто")
-        cases = [  # the key that reaches the cell, and what Orca then tells of it in full
-            (None, "пусто push button Строка 1, столбец 1, квадрат 1. Пустая клетка."),
-            ("KP_Right", "3 push button Строка 1, столбец 2, квадрат 1. Исходная цифра."),
-            ("Orca+KP_Right", "7 push button Строка 2, столбец 2, квадрат 1. Исходная цифра."),
+        below = [("Orca+KP_Right", "7")] if Orca.version() < 48 else [("KP_Page_Up", "6"), ("KP_Right", "7")]
+        cases = [  # the keys that reach the cell, each with what it says, and what Orca then tells of it in full
+            ([], "пусто " + BUTTON + " Строка 1, столбец 1, квадрат 1. Пустая клетка."),
+            ([("KP_Right", "3")], "3 " + BUTTON + " Строка 1, столбец 2, квадрат 1. Исходная цифра."),
+            (below, "7 " + BUTTON + " Строка 2, столбец 2, квадрат 1. Исходная цифра."),
         ]
-        for key, told in cases:
+        for steps, told in cases:
             with self.subTest(told):
-                if key:
-                    word = told.split()[0]
+                for key, word in steps:
                     self.hear(lambda: orca_key("KP_Right") if key.startswith("Orca+") else keys(key), word)
-                said = self.hear_all(lambda: orca_key("KP_Begin"), "push button", "квадрат", "клетка" if "клетка" in told else "цифра")
+                said = self.hear_all(lambda: orca_key("KP_Begin"), BUTTON, "квадрат", "клетка" if "клетка" in told else "цифра")
                 self.assertEqual(said, told.replace(" button ", " button. "))
 
 
@@ -272,6 +321,24 @@ class GameTest(OrcaSession):
         self.record.append((what, said))
         return said
 
+    def the_digit_and_the_verdict(self, mark, digit, verdict):
+        """What Orca says after the Return that fills the board: the cell's new digit, as a
+        notification, and the verdict's box. Orca 48 reads a box as it handles the key that
+        opened it, before the events the program sent on the way, so it says the digit after the
+        box."""
+        told = self.speech.wait_for_words([verdict], mark)
+        self.speech.wait_for_words([digit], mark)
+        said = self.speech.since(mark)
+        # Each time the box is read (Orca 48 reads it as the key is handled and again as its
+        # button takes the focus), its text too, however short.
+        boxes = sum(s.startswith("alert ") for s in said)
+        self.assertGreaterEqual(sum(s.count(verdict) for s in said), boxes, said)
+        if Orca.version() < 48:
+            self.assertIn("notification " + digit, said[:said.index(told)], "the digit before the verdict")
+        else:
+            self.assertEqual(said[said.index(digit) - 1], "notification", said)
+        return " ".join(said)
+
     def test_a_whole_game(self):
         self.record = []
         rows = PUZZLES["d.txt"]
@@ -282,7 +349,7 @@ class GameTest(OrcaSession):
 
         self.step("KP_Divide: Orca's click", lambda: keys("KP_Divide"), "Строка 1, столбец 1.", "[  ]")
         mark = self.choose(5)
-        said = self.speech.wait_for_words(["5 push button"], mark)
+        said = self.speech.wait_for_words(["5 " + BUTTON], mark)
         self.record.append(("Down x5, Return", said))
         self.assertEqual(self.cell(0, 0).name, "5")
 
@@ -292,13 +359,19 @@ class GameTest(OrcaSession):
             self.step("KP_6: the next cell", lambda: keys("KP_Right"), spoken(int(rows[4][col])))
         self.step("KP_Divide", lambda: keys("KP_Divide"), "Строка 5, столбец 5.", "[  ]")
         mark = self.choose(5)
-        self.record.append(("Down x5, Return", self.speech.wait_for_words(["5 push button"], mark)))
+        self.record.append(("Down x5, Return", self.speech.wait_for_words(["5 " + BUTTON], mark)))
 
         self.step("Mode > Game with hint", lambda: keys("alt", "Right", "Down", "Down", "Return", delay=0.3),
                   "Режим: Игра с подсказкой.")
-        for _ in range(4):
-            self.step("Insert+KP_6", lambda: orca_key("KP_Right"), spoken(int(rows[_ + 5][4])))
-        for col in range(5, 9):
+        if Orca.version() < 48:
+            for _ in range(4):
+                self.step("Insert+KP_6", lambda: orca_key("KP_Right"), spoken(int(rows[_ + 5][4])))
+            first = 5
+        else:  # Orca 48's review below goes to the first cell of the row below
+            for _ in range(4):
+                self.step("KP_9: the next row", lambda: keys("KP_Page_Up"), *row_words(rows, _ + 5).split())
+            first = 1
+        for col in range(first, 9):
             self.step("KP_6", lambda: keys("KP_Right"), spoken(int(rows[8][col])))
         self.step("KP_Divide", lambda: keys("KP_Divide"), "Строка 9, столбец 9.", "[  ]")
         self.step("Down: a digit the hint withholds", lambda: keys("Down"), "1 grayed")
@@ -315,25 +388,21 @@ class GameTest(OrcaSession):
         self.step("KP_5 after 8 x KP_6", lambda: keys("KP_Begin"), "пусто")
         self.step("KP_Divide", lambda: keys("KP_Divide"), "Строка 9, столбец 9.", "[  ]")
         mark = self.choose(1)
-        verdict = self.speech.wait_for_words(["Головоломка не решена"], mark)
-        said = self.speech.since(mark)
-        self.record.append(("Down, Return: a wrong 1 fills the board", " ".join(said)))
-        self.assertIn("notification Строка 9, столбец 9: 1.", said[:said.index(verdict)], "the digit before the verdict")
+        said = self.the_digit_and_the_verdict(mark, "Строка 9, столбец 9: 1.", "Головоломка не решена")
+        self.record.append(("Down, Return: a wrong 1 fills the board", said))
         mark = self.speech.mark()
         keys("Return")
         self.record.append(("Return: OK", " ".join(self.back_on_the_board(mark))))
         self.step("KP_8: the red cell found", lambda: keys("KP_Up"), "3 4 5 2 8 6 1 7 1 ошибка")
-        self.step("KP_Enter: where am I", lambda: keys("KP_Enter"), "1 ошибка push button", "решены неверно")
+        self.step("KP_Enter: where am I", lambda: keys("KP_Enter"), "1 ошибка " + BUTTON, "решены неверно")
         self.assertEqual(self.cell(8, 8).name, "1 ошибка")
 
         self.step("KP_Divide", lambda: keys("KP_Divide"), "Строка 9, столбец 9.", "[  ]")
         self.step("Up: 9", lambda: keys("Up"), "9")
         mark = self.speech.mark()
         keys("Return")
-        verdict = self.speech.wait_for_words(["Головоломка разгадана"], mark)
-        said = self.speech.since(mark)
-        self.record.append(("Return: the right 9", " ".join(said)))
-        self.assertIn("notification Строка 9, столбец 9: 9.", said[:said.index(verdict)])
+        said = self.the_digit_and_the_verdict(mark, "Строка 9, столбец 9: 9.", "Головоломка разгадана")
+        self.record.append(("Return: the right 9", said))
         mark = self.speech.mark()
         keys("Return")
         self.record.append(("Return: OK", " ".join(self.back_on_the_board(mark))))

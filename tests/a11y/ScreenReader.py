@@ -221,12 +221,12 @@ class Novenar:
         self.process = subprocess.Popen([executable], stdin=subprocess.DEVNULL, cwd=folder,
                                         preexec_fn=end_with_the_test)
         self.app = wait_for(self._find, "Novenar on the accessibility bus")
-        self.frame = wait_for(lambda: self._child(self.app, "frame", "Novenar 0.1"), "the main window")
+        self.frame = wait_for(lambda: self._child(self.app, "FRAME", "Novenar 0.1"), "the main window")
         wait_for(lambda: self.frame.getState().contains(pyatspi.STATE_ACTIVE), "the window manager to activate the window")
 
     @property
     def board(self):
-        return find(self.frame, lambda o: o.getRoleName() == "table")
+        return find(self.frame, lambda o: is_a(o, "TABLE"))
 
     def _find(self):
         desktop = pyatspi.Registry.getDesktop(0)
@@ -239,7 +239,7 @@ class Novenar:
     @staticmethod
     def _child(parent, role, name=None):
         for child in parent:
-            if child is not None and child.getRoleName() == role and (name is None or child.name == name):
+            if child is not None and is_a(child, role) and (name is None or child.name == name):
                 return child
         return None
 
@@ -249,21 +249,21 @@ class Novenar:
 
     def item(self, *path):
         """A menu bar's item by its captions: ("Файл", "Выход") or ("О программе",)."""
-        node = find(self.frame, lambda o: o.getRoleName() == "menu bar")
+        node = find(self.frame, lambda o: is_a(o, "MENU_BAR"))
         for caption in path:
-            node = find(node, lambda o: o.getRoleName() == "menu item" and o.name == caption)
+            node = find(node, lambda o: is_a(o, "MENU_ITEM") and o.name == caption)
             assert node is not None, "no menu item %r" % caption
         return node
 
     def digit_menu(self):
         """The digit menu while it is shown, among the window's children."""
-        menu = self._child(self.frame, "popup menu")
+        menu = self._child(self.frame, "POPUP_MENU")
         return menu if menu is not None and menu.getState().contains(pyatspi.STATE_SHOWING) else None
 
     def box(self):
         """A message box of the program while it is shown."""
         for window in self.app:
-            if window is not None and window.getRoleName() in ("alert", "dialog") and \
+            if window is not None and is_a(window, "ALERT", "DIALOG") and \
                     window.getState().contains(pyatspi.STATE_SHOWING):
                 return window
         return None
@@ -279,6 +279,22 @@ class Novenar:
                 self.process.wait()
                 raise AssertionError("Novenar did not end after File > Exit")
         return self.process.returncode
+
+
+def is_a(obj, *roles):
+    """Whether obj has one of the roles, each named as pyatspi's constant without "ROLE_"
+    ("PUSH_BUTTON"): the role itself is compared, since its name changes between releases
+    ("push button" in at-spi2-core 2.46 is "button" in 2.56)."""
+    return obj.getRole() in [getattr(pyatspi, "ROLE_" + role) for role in roles]
+
+
+def role_name(role):
+    """The name of a role ("PUSH_BUTTON") as this system's AT-SPI gives it, which a screen
+    reader speaks and logs. Needs no bus."""
+    import gi
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi
+    return Atspi.role_get_name(getattr(Atspi.Role, role))
 
 
 def find(root, predicate):

@@ -57,7 +57,7 @@ class Session(unittest.TestCase):
                 wait_for(lambda: self.novenar.digit_menu() is None, "the digit menu to close")
             box = self.novenar.box()
             if box is not None:  # a failed test may leave one up, and Exit waits for no box
-                press(find(box, lambda o: o.getRoleName() == "push button"))
+                press(find(box, lambda o: sr.is_a(o, "PUSH_BUTTON")))
                 wait_for(lambda: self.novenar.box() is None, "the box to close")
             self.assertEqual(self.novenar.quit(), 0, "Novenar's exit status")
         finally:
@@ -73,14 +73,14 @@ class Session(unittest.TestCase):
             file.write("".join(line + "\r\n" for line in PUZZLE))
         # File > Open through the client: the press returns, and the dialog runs as for a click.
         press(self.novenar.item("Файл", "Открыть..."))
-        dialog = wait_for(lambda: next((w for w in self.novenar.app if w is not None and w.getRoleName() == "dialog"
+        dialog = wait_for(lambda: next((w for w in self.novenar.app if w is not None and sr.is_a(w, "DIALOG")
                                         and "showing" in states(w)), None), "the open dialog")
-        entry = wait_for(lambda: find(dialog, lambda o: o.getRoleName() == "text" and "editable" in states(o)),
+        entry = wait_for(lambda: find(dialog, lambda o: sr.is_a(o, "TEXT") and "editable" in states(o)),
                          "the file name field")
         entry.queryEditableText().setTextContents(path)
-        button = find(dialog, lambda o: o.getRoleName() == "push button" and o.name.replace("&", "") == "Открыть")
+        button = find(dialog, lambda o: sr.is_a(o, "PUSH_BUTTON") and o.name.replace("&", "") == "Открыть")
         press(button)
-        label = find(self.novenar.frame, lambda o: o.getRoleName() == "label")
+        label = find(self.novenar.frame, lambda o: sr.is_a(o, "LABEL"))
         wait_for(lambda: label.name == "Игра", "the puzzle to load")
         os.remove(path)
         os.rmdir(folder)
@@ -103,14 +103,14 @@ class Session(unittest.TestCase):
 
     def mode(self, caption):
         press(self.novenar.item("Режим", caption))
-        label = find(self.novenar.frame, lambda o: o.getRoleName() == "label")
+        label = find(self.novenar.frame, lambda o: sr.is_a(o, "LABEL"))
         wait_for(lambda: label.name == caption, lambda: "the mode %r; it shows %r" % (caption, label.name))
 
     def verdict(self):
         """Waits for the message box, reads its text, closes it with OK; returns the text."""
         box = wait_for(self.novenar.box, "the verdict")
-        text = find(box, lambda o: o.getRoleName() == "label" and o.name).name
-        ok = find(box, lambda o: o.getRoleName() == "push button")
+        text = find(box, lambda o: sr.is_a(o, "LABEL") and o.name).name
+        ok = find(box, lambda o: sr.is_a(o, "PUSH_BUTTON"))
         wait_for(lambda: self.ear.index("object:state-changed:focused", ok, 1) is not None,
                  "the focus on the box's button, where a screen reader reads the box")
         self.verdict_heard = self.ear.index("object:state-changed:focused", ok, 1)
@@ -128,12 +128,13 @@ class TreeTest(Session):
         self.assertEqual(board.childCount, 9)
         for index, box in enumerate(board):
             top, left = index // 3 * 3, index % 3 * 3
-            self.assertEqual((box.getRoleName(), box.name), ("panel", "Квадрат %d" % (index + 1)))
+            self.assertTrue(sr.is_a(box, "PANEL"), box.getRoleName())
+            self.assertEqual(box.name, "Квадрат %d" % (index + 1))
             self.assertEqual(box.description, "Строки %d–%d, столбцы %d–%d" % (top + 1, top + 3, left + 1, left + 3))
             self.assertEqual(box.childCount, 9)
             for i, cell in enumerate(box):
                 row, col = top + i // 3, left + i % 3
-                self.assertEqual(cell.getRoleName(), "push button")
+                self.assertTrue(sr.is_a(cell, "PUSH_BUTTON"), cell.getRoleName())
                 self.assertEqual(cell.name, "пусто")
                 self.assertEqual(cell.description, place(row, col) + "Пустая клетка.")
                 self.assertEqual(cell.parent, box)
@@ -143,7 +144,7 @@ class TreeTest(Session):
 
     def test_no_cell_or_item_has_a_shortcut(self):
         for obj in walk(self.novenar.frame):
-            if obj.getRoleName() in ("push button", "menu item"):
+            if sr.is_a(obj, "PUSH_BUTTON", "MENU_ITEM"):
                 action = obj.queryAction()
                 for i in range(action.nActions):
                     self.assertEqual(action.getKeyBinding(i), "", "%s %r" % (obj.getRoleName(), obj.name))
@@ -162,7 +163,7 @@ class CellsTest(Session):
     def expect(self, case, row, col, name, description):
         with self.subTest(case):
             cell = self.cell(row, col)
-            self.assertEqual(cell.getRoleName(), "push button")
+            self.assertTrue(sr.is_a(cell, "PUSH_BUTTON"), cell.getRoleName())
             self.assertEqual(cell.name, name)
             self.assertEqual(cell.description, description)
 
@@ -285,9 +286,9 @@ class ModalBoxTest(Session):
         took = time.monotonic() - started
         self.assertLess(took, 1.0, "the press returned after %.2f s" % took)
         box = wait_for(self.novenar.box, "the About box")
-        self.assertEqual(box.getRoleName(), "alert")
-        self.assertTrue(find(box, lambda o: o.getRoleName() == "label" and o.name.startswith("Novenar\n")))
-        press(find(box, lambda o: o.getRoleName() == "push button"))
+        self.assertTrue(sr.is_a(box, "ALERT"), box.getRoleName())
+        self.assertTrue(find(box, lambda o: sr.is_a(o, "LABEL") and o.name.startswith("Novenar\n")))
+        press(find(box, lambda o: sr.is_a(o, "PUSH_BUTTON")))
         wait_for(lambda: self.novenar.box() is None, "the box to close")
 
 
@@ -316,7 +317,7 @@ class MenuBarTest(Session):
                 wait_for(lambda: "showing" in states(menu), "the Mode menu")
                 press(item)
                 wait_for(lambda: "showing" not in states(menu), "the Mode menu to close after the press")
-                label = find(self.novenar.frame, lambda o: o.getRoleName() == "label")
+                label = find(self.novenar.frame, lambda o: sr.is_a(o, "LABEL"))
                 wait_for(lambda: label.name == "Игра", "the mode")
                 # The menu bar let go too: the board takes presses and the keyboard again.
                 self.choose(self.cell(0, 0), 3)
@@ -333,7 +334,7 @@ class AnnouncementTest(Session):
         for type_, source, detail in self.ear.heard:
             if type_.startswith("object:state-changed:showing") and detail == 1:
                 try:
-                    if source.getRoleName() == "notification":
+                    if sr.is_a(source, "NOTIFICATION"):
                         said.append(source.name)
                 except sr.GLib.Error:  # a dialog's object, gone with it
                     pass
@@ -358,12 +359,12 @@ class AnnouncementTest(Session):
         path = os.path.join(folder, "saved.txt")
         self.ear.clear()
         press(self.novenar.item("Файл", "Сохранить как..."))
-        dialog = wait_for(lambda: next((w for w in self.novenar.app if w is not None and w.getRoleName() == "dialog"
+        dialog = wait_for(lambda: next((w for w in self.novenar.app if w is not None and sr.is_a(w, "DIALOG")
                                         and "showing" in states(w)), None), "the save dialog")
-        entry = wait_for(lambda: find(dialog, lambda o: o.getRoleName() == "text" and "editable" in states(o)),
+        entry = wait_for(lambda: find(dialog, lambda o: sr.is_a(o, "TEXT") and "editable" in states(o)),
                          "the file name field")
         entry.queryEditableText().setTextContents(path)
-        press(find(dialog, lambda o: o.getRoleName() == "push button" and o.name.replace("&", "") == "Сохранить"))
+        press(find(dialog, lambda o: sr.is_a(o, "PUSH_BUTTON") and o.name.replace("&", "") == "Сохранить"))
         self.expect_said("Сохранено в файл «saved.txt».")
         self.assertTrue(os.path.exists(path))
         os.remove(path)
@@ -374,10 +375,22 @@ class AnnouncementTest(Session):
         self.open_puzzle()
         self.expect_said("Открыт файл «puzzle.txt». Режим: Игра.")
         cells = {self.cell(r, c) for r in range(9) for c in range(9)}
-        told = [type_ for type_, source, _ in self.ear.heard
-                if type_.startswith("object:property-change:accessible-") and source in cells]
-        self.assertEqual(told, [], "cells renamed one by one as the file loaded")
-        self.assertEqual(self.cell(0, 1).name, "3", "the cells read afresh")
+
+        def told():
+            return [(i, type_, source) for i, (type_, source, _) in enumerate(self.ear.heard)
+                    if type_.startswith("object:property-change:accessible-") and source in cells]
+        # Each cell that changed says so once, of its name and of its description, after the
+        # window's word for the load: a reader that keeps what it read would otherwise read
+        # the old board, and one that falls behind a flood would lose the word.
+        wait_for(lambda: self.ear.index("object:property-change:accessible-name", self.cell(0, 1)) is not None,
+                 "the cell that changed to tell of its new name")
+        notice = next(i for i, (type_, source, detail) in enumerate(self.ear.heard)
+                      if type_.startswith("object:state-changed:showing") and detail == 1
+                      and sr.is_a(source, "NOTIFICATION"))
+        events = [(type_, source) for _, type_, source in told()]
+        self.assertEqual(len(events), len(set(events)), "a cell told of a change more than once")
+        self.assertGreater(min(i for i, _, _ in told()), notice, "a cell told of its change before the window's word")
+        self.assertEqual(self.cell(0, 1).name, "3")
 
 
 # Givens typed in the Editor; played by choosing the smallest digit the hint menu offers,
