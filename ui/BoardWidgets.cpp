@@ -4,7 +4,7 @@
 #include "board/BoardState.h"
 
 #include <QAccessible>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QMouseEvent>
@@ -51,14 +51,16 @@ bool Telling = false;                      // a turn is coming
 // A few cells at a time, a short while apart, after the window's own word for the change (a
 // file opened, a new board): some 160 events at once are a flood in which Orca 43 drops the
 // word and the events of the user's next keys. It takes up to 0.3 s to read a window, in
-// which fewer than 50 events must come; a whole board is told in about 2 s, in reading order.
-constexpr int CellsPerTurn = 4;
+// which fewer than 50 events must come; a whole board is told in under 3 s, in reading order,
+// and not while a menu or a box is up, which the reader is busy with.
+constexpr int CellsPerTurn = 3;
 constexpr int TurnMs = 100;
 
 void TellATurn()
 {
     Telling = false;
-    for (int told = 0; told < CellsPerTurn && !Untold.empty(); ++told) {
+    const bool busy = QApplication::activePopupWidget() || QApplication::activeModalWidget();
+    for (int told = 0; !busy && told < CellsPerTurn && !Untold.empty(); ++told) {
         const QPointer<TCellButton> cell = Untold.front();
         Untold.pop_front();
         if (cell)
