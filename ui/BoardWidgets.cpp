@@ -50,10 +50,10 @@ bool Telling = false;                      // a turn is coming
 
 // A few cells at a time, a short while apart, after the window's own word for the change (a
 // file opened, a new board): some 160 events at once are a flood in which Orca 43 drops the
-// word and the events of the user's next keys. It takes up to 0.3 s to read a window, in
-// which fewer than 50 events must come; a whole board is told in under 3 s, in reading order,
-// and not while a menu or a box is up, which the reader is busy with.
-constexpr int CellsPerTurn = 3;
+// word and the events of the user's next keys, and while it reviews a row it takes in fewer
+// than 50 events a second, more than 50 queued being a flood again. So a whole board is told
+// in 4 s, in reading order, and not while a menu or a box is up, which the reader is busy with.
+constexpr int CellsPerTurn = 2;
 constexpr int TurnMs = 100;
 
 void TellATurn()
@@ -64,7 +64,7 @@ void TellATurn()
         const QPointer<TCellButton> cell = Untold.front();
         Untold.pop_front();
         if (cell)
-            cell->Tell();  // quiet again, it waits again
+            cell->TellLate();  // quiet again, it waits again
     }
     if (!Untold.empty() && QuietDepth == 0 && !std::exchange(Telling, true))
         QTimer::singleShot(TurnMs, qApp, &TellATurn);
@@ -193,12 +193,18 @@ void TCellButton::Tell()
         QAccessibleEvent event(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
     }
-    if (description != ToldDescription) {
+    if (description != ToldDescription && !Late) {
         QAccessibleEvent event(this, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&event);
     }
     ToldName = name;
     ToldDescription = description;
+}
+
+void TCellButton::TellLate()
+{
+    const QScopedValueRollback<bool> late(Late, true);
+    Tell();
 }
 
 TQuietCells::TQuietCells()

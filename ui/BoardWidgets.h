@@ -39,11 +39,15 @@ public:
     // Tells assistive technology of a change of name or description; while the cells are
     // quiet, once they no longer are.
     void Tell();
+    // The same after the cells were quiet: the name alone, half the events, as a reader that
+    // keeps what it read reads a cell afresh when it takes the focus, and reviews names.
+    void TellLate();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    bool Late = false;  // telling after the cells were quiet
     std::string Caption = " ";
     bool Bold = false;
     bool Red = false;
@@ -93,9 +97,8 @@ private:
 // word for a button's new caption or state included: a whole board written, disabled or
 // enabled at once (a file opened, a disk job) would be several events a cell, a flood that a
 // screen reader falls behind on and loses the window in. Once the last one ends, each cell
-// whose name or description changed says so once, a few cells at a time, as a reader that
-// keeps what it read (Orca 48) would go on reading the old board. The board's own events
-// still go. Nests.
+// whose name changed says so once, a few cells at a time, as a reader that keeps what it read
+// (Orca 48) would go on reviewing the old board. The board's own events still go. Nests.
 class TQuietCells final {
 public:
     TQuietCells();
