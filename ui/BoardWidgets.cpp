@@ -50,11 +50,12 @@ bool Telling = false;                      // a turn is coming
 
 // A few cells at a time, a short while apart, after the window's own word for the change (a
 // file opened, a new board): some 160 events at once are a flood in which Orca 43 drops the
-// word and the events of the user's next keys, and while it reviews a row it takes in fewer
-// than 50 events a second, more than 50 queued being a flood again. So a whole board is told
-// in 4 s, in reading order, and not while a menu or a box is up, which the reader is busy with.
-constexpr int CellsPerTurn = 2;
-constexpr int TurnMs = 100;
+// word and the events of the user's next keys, and on a busy machine it has gone seconds
+// without taking in any, more than 50 queued being a flood again. So one cell every 0.2 s, in
+// reading order (the first row in under 2 s, a whole board in 16 s), and none while a menu or
+// a box is up, which the reader is busy with.
+constexpr int CellsPerTurn = 1;
+constexpr int TurnMs = 200;
 
 void TellATurn()
 {
