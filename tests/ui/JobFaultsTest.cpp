@@ -218,6 +218,7 @@ struct Ending {
     const char* Lacks;    // NOVENAR_FAULT_ALWAYS: "O_TMPFILE:EOPNOTSUPP" names the new file from the start
     const char* Leave;    // how the scene leaves: see DISABLED_StuckProgram
     bool Saves;           // whether the new puzzle is in the file afterwards
+    const char* Reports = "";  // the end of the report of a save that fails after the window closed
 };
 
 void PrintTo(const Ending& ending, std::ostream* os)
@@ -242,6 +243,7 @@ TEST_P(ProgramEndTest, LeavingHidesTheWindowAndEndsTheProgramWhenNoSaveIsLeft)
     environment.insert("NOVENAR_TEST_FOLDER", path);
     environment.insert("NOVENAR_TEST_COMMAND", ending.Command);
     environment.insert("NOVENAR_TEST_LEAVE", ending.Leave);
+    environment.insert("NOVENAR_TEST_REPORT", *ending.Reports ? "1" : "");
     QProcess child;
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(),
@@ -290,6 +292,12 @@ TEST_P(ProgramEndTest, LeavingHidesTheWindowAndEndsTheProgramWhenNoSaveIsLeft)
     EXPECT_TRUE(faults.contains(met)) << faults.constData();
     EXPECT_EQ(entries, QStringList{"p.txt"}) << "a file of the save's own was left";
     EXPECT_EQ(now, ending.Saves ? GameSaved : SavedPuzzle) << (ending.Saves ? "the save was dropped" : "cancelled, yet saved");
+    if (*ending.Reports) {
+        EXPECT_TRUE(output.contains("reported: Не удалось сохранить «" + QFile::encodeName(path) + "/p.txt»: " + ending.Reports))
+            << "the failure was not reported: " << output.constData();
+    } else {
+        EXPECT_FALSE(output.contains("reported: ")) << output.constData();
+    }
     std::printf("%s: the window hidden at once, the program ended %lld ms after it was left, %s\n", ending.Name,
                 static_cast<long long>(leaving), ending.Saves ? "the save done" : "the old file kept");
 }
@@ -308,6 +316,8 @@ const Ending Endings[] = {
     {"SaveClosedWhileTheProgressShows", "SaveAs1", "novenar-save", "fsync", "hold:1000", "", "close", true},
     {"NamedSaveClosedWhileTheProgressShows", "SaveAs1", "novenar-save", "fsync", "hold:1000", Named, "close", true},
     {"SaveClosedWhileTheDiskNeverAnswers", "SaveAs1", "novenar-save", "fsync", "block", "", "close", true},
+    {"SaveClosedThenFailing", "SaveAs1", "novenar-save", "fsync", "hold:1000", "renameat:EIO", "close", false,
+     "ошибка ввода-вывода."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, ProgramEndTest, ::testing::ValuesIn(Endings),
@@ -367,9 +377,13 @@ TEST_F(DISABLED_StuckProgram, Leaves)
             QTimer::singleShot(100, Form.get(), [this, leave] { Leave(leave == "cancel-exit"); });
         });
     }
+    if (!qEnvironmentVariable("NOVENAR_TEST_REPORT").isEmpty())
+        Answers.CloseMessage();
     QTimer::singleShot(0, command, &QAction::trigger);
     QApplication::exec();
     EXPECT_FALSE(Form->isVisible());
+    for (const SeenMessage& message : Answers.Messages)
+        std::printf("reported: %s\n", qPrintable(message.Text));
 }
 
 }  // namespace
