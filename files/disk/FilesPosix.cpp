@@ -657,6 +657,23 @@ private:
             FailToSaveMovedPath(Path);
         const int fd = file.Get();
         const std::size_t old = static_cast<std::size_t>(now.st_size);
+        // A reservation or a write by anyone but root clears the set-id bits, even one that
+        // fails; the owner may set them again, whatever becomes of the save.
+        struct SetIdBits {
+            int Fd;
+            mode_t Mode;
+            bool Set = false;
+            bool Again()
+            {
+                Set = true;
+                return !(Mode & (S_ISUID | S_ISGID)) || fchmod(Fd, Mode) == 0 || errno == EPERM;
+            }
+            ~SetIdBits()
+            {
+                if (!Set)
+                    Again();
+            }
+        } setId{fd, Mode};
         // A disk without reservations still has the old end's write to fail first.
         if (Retry([&] { return fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(Size)); }) != 0 &&
             errno != EOPNOTSUPP && errno != ENOSYS)
@@ -679,8 +696,7 @@ private:
         }
         if (old > Size && Retry([&] { return ftruncate(fd, static_cast<off_t>(Size)); }) != 0)
             FailInPlace(Path, LastError(), InPlaceLeft::NewAndRestOfOld);
-        // A write by anyone but root cleared the set-id bits; the owner may set them again.
-        if ((Mode & (S_ISUID | S_ISGID)) && fchmod(fd, Mode) != 0 && errno != EPERM)
+        if (!setId.Again())
             FailAfterSaving(Path, LastError());
         if (fsync(fd) != 0 || !file.Close())
             FailAfterSaving(Path, LastError());

@@ -18,6 +18,7 @@
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace novenar::testing {
 namespace {
@@ -540,7 +541,9 @@ TEST_P(InPlaceTest, EveryCallFailedInTurnLosesNoFile)
             EXPECT_EQ(child.ExitCode, 0);
             EXPECT_EQ(child.Output, "");
             EXPECT_EQ(now, NewPuzzle);
-            EXPECT_EQ(ModeNow(), fault.Mode);
+            // The kernel clears set-id bits when anyone but root writes; only the mode's own
+            // call sets them again.
+            EXPECT_EQ(ModeNow(), call.Function == "fchmod" && geteuid() != 0 ? fault.Mode & ~06000 : fault.Mode);
             break;
         }
         if (Attributes) {
