@@ -30,7 +30,7 @@ struct TDiskJob::TShared {
     std::mutex Lock;
     std::function<void()> Finish;  // takes the result on the window's thread, or throws the error
     std::function<void()> Wake;    // emptied once the window is gone
-    bool Lasting = false;
+    bool Lasting = false;          // a save asked for, not cancelled
 };
 
 TDiskJob::TDiskJob(QWidget* window, std::function<void(bool)> busy, std::function<void(std::function<void()>)> deliver)
@@ -112,13 +112,15 @@ void TDiskJob::Cancel()
 {
     if (!Job)
         return;
+    // A cancelled save is given up: the program no longer waits for it to end.
+    Job->Lasting = false;
     Stop.request_stop();
     End();
 }
 
 bool TDiskJob::Leave(std::function<void()> left)
 {
-    if (Job && !Kind.Lasting)
+    if (Job && !Job->Lasting)
         Cancel();
     // Nothing more shows: the save's dialog, and with it its Cancel, goes with the window.
     Delay.stop();

@@ -30,8 +30,8 @@ struct TJobKind {
 };
 
 // Runs one job at a time on a detached thread, so that a disk that never answers keeps only
-// that thread: the window never waits for it. The program ends without joining a read's; a
-// save's, cancelled or not, ends before the program does, so that it leaves no file of its own.
+// that thread: the window never waits for it. The program ends without joining a read's or a
+// cancelled save's; a save asked for ends before the program does.
 class TDiskJob final : public QObject {
 public:
     // The progress dialog shows over `window`. `busy` is told when a job starts and when it
@@ -64,8 +64,8 @@ public:
     void Cancel();
 
     // The window is closing: a read is dropped, a save goes on with no dialog. Returns whether
-    // a save's thread, cancelled or not, is still running; `left` then runs once the last ends,
-    // after its result (an error, say) has been delivered.
+    // the save is still running; `left` then runs once it ends, after its result (an error,
+    // say) has been delivered.
     bool Leave(std::function<void()> left);
 
 private:

@@ -201,8 +201,8 @@ void TMainForm::FormCreate()
 }
 
 // A user who closes the window during a disk job means to leave, not to wait for the disk: a
-// read is dropped, but a save asked for is finished out of sight, and the program ends when it
-// does (a failure is still reported).
+// read, or a save already cancelled, is dropped, but a save asked for is finished out of
+// sight, and the program ends when it is (a failure is still reported).
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     if (Jobs.Leave([] { QCoreApplication::quit(); })) {

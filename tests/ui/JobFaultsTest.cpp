@@ -203,12 +203,12 @@ INSTANTIATE_TEST_SUITE_P(Faults, PressesDuringAJobTest, ::testing::ValuesIn(Runn
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // The program itself, in a process of its own (see DISABLED_StuckProgram below), with a job's
-// call held for a second or blocked to the end. Leaving hides the window at once. A read is
-// dropped and the program ends at once. A save the user asked for is finished first, and the
-// program ends when it is: the new file in place. A save cancelled first leaves the old file,
-// and nothing of its own once the disk has answered, even where its new file has a name from
-// the start (a disk without unnamed files). A disk that never answers keeps the program, out of
-// sight, until it does.
+// call held for a second or blocked to the end. Leaving hides the window at once. A read, or a
+// save cancelled first, is dropped and the program ends at once, the old file as it was. A
+// save the user asked for is finished first, and the program ends when it is: the new file in
+// place and nothing of its own beside it, even where the new file has a name from the start (a
+// disk without unnamed files), or its failure reported. A disk that never answers keeps the
+// program, out of sight, until it does.
 struct Ending {
     const char* Name;
     const char* Command;  // the object name of the menu item that starts the job
@@ -287,7 +287,8 @@ TEST_P(ProgramEndTest, LeavingHidesTheWindowAndEndsTheProgramWhenNoSaveIsLeft)
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << output.constData();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.constData();
-    EXPECT_LT(leaving, 4000) << "the program waited past its save";
+    // At once, or once the held call has been let go after its second.
+    EXPECT_LT(leaving, QByteArray(ending.Action) == "block" ? 3000 : 4000) << "the program waited for nothing";
     const QByteArray met = QByteArray(QByteArray(ending.Action) == "block" ? "blocked in " : "held ") + ending.Stuck;
     EXPECT_TRUE(faults.contains(met)) << faults.constData();
     EXPECT_EQ(entries, QStringList{"p.txt"}) << "a file of the save's own was left";
@@ -309,9 +310,8 @@ const Ending Endings[] = {
     {"ReadCancelledThenExit", "Open1", "novenar-read", "read", "block", "", "cancel-exit", false},
     {"ReadClosedBeforeTheProgressShows", "Open1", "novenar-read", "read", "block", "", "close-early", false},
     {"ReadClosedWhileTheProgressShows", "Open1", "novenar-read", "read", "block", "", "close", false},
-    {"SaveCancelledThenClosed", "SaveAs1", "novenar-save", "fsync", "hold:1000", "", "cancel-close", false},
-    {"SaveCancelledThenExit", "SaveAs1", "novenar-save", "fsync", "hold:1000", "", "cancel-exit", false},
-    {"NamedSaveCancelledThenClosed", "SaveAs1", "novenar-save", "fsync", "hold:1000", Named, "cancel-close", false},
+    {"SaveCancelledThenClosed", "SaveAs1", "novenar-save", "fsync", "block", "", "cancel-close", false},
+    {"SaveCancelledThenExit", "SaveAs1", "novenar-save", "fsync", "block", "", "cancel-exit", false},
     {"SaveClosedBeforeTheProgressShows", "SaveAs1", "novenar-save", "fsync", "hold:1000", "", "close-early", true},
     {"SaveClosedWhileTheProgressShows", "SaveAs1", "novenar-save", "fsync", "hold:1000", "", "close", true},
     {"NamedSaveClosedWhileTheProgressShows", "SaveAs1", "novenar-save", "fsync", "hold:1000", Named, "close", true},
