@@ -173,6 +173,37 @@ run_nonroot_tests_as_nobody() {
     expect_nonroot_pass "$output"
 }
 
+# The save's tests on Windows' own terms need a full drive and a read-only one: small tmpfs
+# mounts of the script's own, mapped to drive letters in the tests' prefix. Mounting needs root;
+# otherwise those tests skip, saying why.
+drives=
+map_test_drives() {
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Not root: no full or read-only drive is mapped, and the save's tests on them skip"
+        return 0
+    fi
+    drives=$(mktemp -d)
+    cleanup+=(unmap_test_drives)
+    mkdir "$drives/full" "$drives/read-only"
+    mount -t tmpfs -o size=64k,mode=0777 novenar-full "$drives/full"
+    mount -t tmpfs -o size=64k,mode=0777 novenar-read-only "$drives/read-only"
+    printf '530070000\r\n600195000\r\n098000060\r\n800060003\r\n400803001\r\n700020006\r\n060000280\r\n000419005\r\n000080079\r\n' \
+        >"$drives/read-only/p.txt"
+    mount -o remount,ro "$drives/read-only"
+    ln -sfn "$drives/full" "$WINEPREFIX/dosdevices/m:"
+    ln -sfn "$drives/read-only" "$WINEPREFIX/dosdevices/n:"
+    export NOVENAR_FULL_DRIVE=M: NOVENAR_READ_ONLY_DRIVE=N:
+    echo "Drive M: is a full disk and N: a read-only one, for the save's tests"
+}
+unmap_test_drives() {
+    [ -n "$drives" ] || return 0
+    rm -f "$repo/$dir/wineprefix/dosdevices/m:" "$repo/$dir/wineprefix/dosdevices/n:"
+    umount "$drives/full" "$drives/read-only" 2>/dev/null || true
+    rmdir "$drives/full" "$drives/read-only" "$drives" 2>/dev/null || true
+    drives=
+    unset NOVENAR_FULL_DRIVE NOVENAR_READ_ONLY_DRIVE
+}
+
 run_tests() {
     # Wine hands no QT_* variable to a program, but passes WINEQT_* on as QT_*.
     local -x WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR=Z:/usr/share/fonts/truetype/dejavu
@@ -199,7 +230,9 @@ run_tests() {
     fi
     # Qt's file dialog would keep its folder and history in the registry; nothing may be kept.
     wine reg delete 'HKCU\Software\QtProject' /f >/dev/null 2>&1 || true
+    map_test_drives
     (cd "$dir" && ctest --output-on-failure -j "$(nproc)" "${exclude[@]}")
+    unmap_test_drives
     if wine reg query 'HKCU\Software\QtProject' >/dev/null 2>&1; then
         echo "The tests left HKCU\Software\QtProject in the registry"
         return 1

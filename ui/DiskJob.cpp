@@ -29,7 +29,8 @@ struct TDiskJob::TShared {
     files::ReadProgress Progress;
     std::mutex Lock;
     std::function<void()> Finish;  // takes the result on the window's thread, or throws the error
-    std::function<void()> Wake;    // emptied once the window stops waiting
+    std::function<void()> Wake;    // emptied once the window is gone
+    bool Lasting = false;          // a save asked for, not cancelled
 };
 
 TDiskJob::TDiskJob(QWidget* window, std::function<void(bool)> busy, std::function<void(std::function<void()>)> deliver)
@@ -44,9 +45,9 @@ TDiskJob::TDiskJob(QWidget* window, std::function<void(bool)> busy, std::functio
 
 TDiskJob::~TDiskJob()
 {
-    if (Job) {
-        const std::lock_guard lock(Job->Lock);
-        Job->Wake = nullptr;
+    for (const std::shared_ptr<TShared>& job : Threads) {
+        const std::lock_guard lock(job->Lock);
+        job->Wake = nullptr;
     }
     Stop.request_stop();
 }
@@ -54,6 +55,7 @@ TDiskJob::~TDiskJob()
 void TDiskJob::Launch(const TJobKind& kind, const QString& path, TWork work)
 {
     auto job = std::make_shared<TShared>();
+    job->Lasting = kind.Lasting;
     job->Wake = [this, finished = std::weak_ptr<TShared>(job)] {
         QMetaObject::invokeMethod(this, [this, finished] { Finished(finished); }, Qt::QueuedConnection);
     };
@@ -74,6 +76,7 @@ void TDiskJob::Launch(const TJobKind& kind, const QString& path, TWork work)
     Stop = worker.get_stop_source();
     worker.detach();
 
+    Threads.push_back(job);
     Job = std::move(job);
     Kind = kind;
     Name = QFileInfo(path).fileName();
@@ -86,28 +89,53 @@ void TDiskJob::Launch(const TJobKind& kind, const QString& path, TWork work)
 void TDiskJob::Finished(const std::weak_ptr<TShared>& finished)
 {
     const std::shared_ptr<TShared> job = finished.lock();
-    if (!job || job != Job)
+    if (!job)
         return;
-    std::function<void()> finish;
-    {
-        const std::lock_guard lock(job->Lock);
-        finish = std::move(job->Finish);
-        job->Wake = nullptr;
+    Threads.erase(std::remove(Threads.begin(), Threads.end(), job), Threads.end());
+    if (job == Job) {
+        std::function<void()> finish;
+        {
+            const std::lock_guard lock(job->Lock);
+            finish = std::move(job->Finish);
+        }
+        End();
+        ++Delivering;
+        Deliver(std::move(finish));
+        --Delivering;
     }
-    End();
-    Deliver(std::move(finish));
+    // Not from inside a delivery's own message box, which would close with the program.
+    if (Left && Delivering == 0 && !Lasting())
+        std::exchange(Left, nullptr)();
 }
 
 void TDiskJob::Cancel()
 {
     if (!Job)
         return;
-    {
-        const std::lock_guard lock(Job->Lock);
-        Job->Wake = nullptr;
-    }
+    // A cancelled save is given up: the program no longer waits for it to end.
+    Job->Lasting = false;
     Stop.request_stop();
     End();
+}
+
+bool TDiskJob::Leave(std::function<void()> left)
+{
+    if (Job && !Job->Lasting)
+        Cancel();
+    // Nothing more shows: the save's dialog, and with it its Cancel, goes with the window.
+    Delay.stop();
+    Refresh.stop();
+    if (Dialog)
+        Dialog->hide();
+    if (!Lasting())
+        return false;
+    Left = std::move(left);
+    return true;
+}
+
+bool TDiskJob::Lasting() const
+{
+    return std::any_of(Threads.begin(), Threads.end(), [](const std::shared_ptr<TShared>& job) { return job->Lasting; });
 }
 
 void TDiskJob::End()

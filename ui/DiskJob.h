@@ -13,6 +13,7 @@
 #include <stop_token>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 class QProgressDialog;
 class QWidget;
@@ -25,10 +26,12 @@ struct TJobKind {
     const char* Dialog;  // the progress dialog's object name
     QString Doing;       // "Чтение файла «%1»", %1 the file's name
     QString Counted;     // "Прочитано %1 из %2", once the file's size is known; empty if never
+    bool Lasting = false;  // finished even when the window closes: a save the user asked for
 };
 
 // Runs one job at a time on a detached thread, so that a disk that never answers keeps only
-// that thread: the window never waits for it, and the program ends without joining it.
+// that thread: the window never waits for it. The program ends without joining a read's or a
+// cancelled save's; a save asked for ends before the program does.
 class TDiskJob final : public QObject {
 public:
     // The progress dialog shows over `window`. `busy` is told when a job starts and when it
@@ -60,6 +63,11 @@ public:
     // Drops the running job at once, as the dialog's Cancel does, and asks its thread to stop.
     void Cancel();
 
+    // The window is closing: a read is dropped, a save goes on with no dialog. Returns whether
+    // the save is still running; `left` then runs once it ends, after its result (an error,
+    // say) has been delivered.
+    bool Leave(std::function<void()> left);
+
 private:
     struct TShared;
     using TWork = std::function<std::function<void()>(std::stop_token, files::ReadProgress&)>;
@@ -69,11 +77,15 @@ private:
     void ShowDialog();
     void ShowProgress();
     void End();
+    bool Lasting() const;
 
     QWidget* Window;
     std::function<void(bool)> Busy;
     std::function<void(std::function<void()>)> Deliver;
     std::shared_ptr<TShared> Job;  // the running job's, shared with its thread
+    std::vector<std::shared_ptr<TShared>> Threads;  // every job whose thread runs, cancelled or not
+    std::function<void()> Left;
+    int Delivering = 0;
     std::stop_source Stop;
     TJobKind Kind;
     QString Name;  // the file's, without its folder

@@ -13,7 +13,7 @@ namespace {
 
 const TJobKind Reading{"novenar-read", "ReadProgress", QStringLiteral("Чтение файла «%1»"),
                        QStringLiteral("Прочитано %1 из %2")};
-const TJobKind Saving{"novenar-save", "SaveProgress", QStringLiteral("Сохранение файла «%1»"), {}};
+const TJobKind Saving{"novenar-save", "SaveProgress", QStringLiteral("Сохранение файла «%1»"), {}, true};
 
 }  // namespace
 

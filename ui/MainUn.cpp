@@ -201,10 +201,16 @@ void TMainForm::FormCreate()
     ClearBoard();
 }
 
-// A user who closes the window during a disk job means to leave, not to wait for the disk.
+// A user who closes the window during a disk job means to leave, not to wait for the disk: a
+// read, or a save already cancelled, is dropped, but a save asked for is finished out of
+// sight, and the program ends when it is (a failure is still reported).
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    Jobs.Cancel();
+    if (Jobs.Leave([] { QCoreApplication::quit(); })) {
+        event->ignore();
+        hide();
+        return;
+    }
     QMainWindow::closeEvent(event);
 }
 

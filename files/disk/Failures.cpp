@@ -35,6 +35,8 @@ QString Words(Reason reason)
     case Reason::StaleFile: return QStringLiteral("файл на сетевом диске изменён или удалён на сервере");
     case Reason::TimedOut: return QStringLiteral("сетевой диск не отвечает");
     case Reason::ServerDown: return QStringLiteral("сервер сетевого диска недоступен");
+    case Reason::ReservedName: return QStringLiteral("это имя Windows оставляет за устройством");
+    case Reason::TrailingDotOrSpace: return QStringLiteral("имя не может оканчиваться точкой или пробелом");
     }
     return {};
 }
@@ -81,6 +83,28 @@ void FailToSave(const QString& path, SystemError error)
     const Reason reason = ReasonOf(error);
     Fail(QStringLiteral("Не удалось сохранить"), path,
          Describe(error, reason == Reason::FileNotFound ? Reason::FolderNotFound : reason));
+}
+
+void FailToSave(const QString& path, Reason reason)
+{
+    Fail(QStringLiteral("Не удалось сохранить"), path, Words(reason));
+}
+
+void FailInPlace(const QString& path, SystemError error, InPlaceLeft left)
+{
+    QString holds;
+    switch (left) {
+    case InPlaceLeft::OldAndPartOfNew:
+        holds = QStringLiteral("старое содержимое файла цело, но за ним осталась часть новой головоломки");
+        break;
+    case InPlaceLeft::PartOfNewAndOld:
+        holds = QStringLiteral("файл перезаписан лишь отчасти: в начале часть новой головоломки, дальше старое содержимое");
+        break;
+    case InPlaceLeft::NewAndRestOfOld:
+        holds = QStringLiteral("в файле новая головоломка, но за ней остался конец старого файла");
+        break;
+    }
+    Fail(QStringLiteral("Не удалось сохранить"), path, Describe(error, ReasonOf(error)) + QStringLiteral("; ") + holds);
 }
 
 void FailAfterSaving(const QString& path, SystemError error)

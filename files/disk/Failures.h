@@ -34,6 +34,8 @@ enum class Reason {
     StaleFile,
     TimedOut,
     ServerDown,
+    ReservedName,        // Windows': CON, NUL, COM1 and the like, with or without an extension
+    TrailingDotOrSpace,  // Windows drops them, and no other program finds the file
 };
 
 // The reason a platform gives its code; each system's own file says.
@@ -44,6 +46,16 @@ Reason ReasonOf(SystemError error);
 [[noreturn]] void FailToOpen(const QString& path, SystemError error);
 [[noreturn]] void FailToRead(const QString& path, SystemError error);
 [[noreturn]] void FailToSave(const QString& path, SystemError error);
+// For a name the program itself refuses to save to.
+[[noreturn]] void FailToSave(const QString& path, Reason reason);
+
+// What a file written in place holds when the writing failed after its old bytes changed.
+enum class InPlaceLeft {
+    OldAndPartOfNew,  // the old bytes, with part of the new end after them
+    PartOfNewAndOld,  // the new bytes at the start, the old ones after them
+    NewAndRestOfOld,  // the whole new puzzle, the old file's rest after it
+};
+[[noreturn]] void FailInPlace(const QString& path, SystemError error, InPlaceLeft left);
 // For a save whose new file is in place but not confirmed on the disk: "Файл «path» записан,
 // но диск не подтвердил сохранение: ошибка ввода-вывода".
 [[noreturn]] void FailAfterSaving(const QString& path, SystemError error);

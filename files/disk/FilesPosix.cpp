@@ -5,15 +5,20 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
+#include <linux/limits.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace novenar::files {
@@ -205,6 +210,87 @@ std::string TemporaryName()
 // Thrown where the unnamed new file cannot be had: the save makes a named one instead.
 struct NoUnnamedFile {};
 
+// An attribute the old file has and the new one cannot take: a disk without it, or one the user
+// may not read or set. The save goes on without it.
+bool Unavailable(int error)
+{
+    return error == EOPNOTSUPP || error == ENODATA || error == EPERM || error == EACCES;
+}
+
+// The access ACL as the kernel keeps it in "system.posix_acl_access": a version, then entries of
+// a tag, permissions and an id, little-endian, sorted by tag and id.
+constexpr const char* AccessAcl = "system.posix_acl_access";
+
+struct AclEntry {
+    std::uint16_t Tag;
+    std::uint16_t Perm;
+    std::uint32_t Id;
+};
+
+enum : std::uint16_t { UserObj = 0x01, User = 0x02, GroupObj = 0x04, Group = 0x08, Mask = 0x10, Other = 0x20 };
+constexpr std::uint32_t NoId = 0xFFFFFFFFu;
+constexpr std::uint32_t AclVersion = 2;
+
+std::vector<AclEntry> AclOf(const std::string& value, mode_t mode)
+{
+    std::vector<AclEntry> entries;
+    const auto byte = [&](std::size_t at) { return static_cast<std::uint32_t>(static_cast<unsigned char>(value[at])); };
+    for (std::size_t at = 4; at + 8 <= value.size(); at += 8)
+        entries.push_back({static_cast<std::uint16_t>(byte(at) | byte(at + 1) << 8),
+                           static_cast<std::uint16_t>(byte(at + 2) | byte(at + 3) << 8),
+                           byte(at + 4) | byte(at + 5) << 8 | byte(at + 6) << 16 | byte(at + 7) << 24});
+    if (entries.empty())
+        entries = {{UserObj, static_cast<std::uint16_t>(mode >> 6 & 7), NoId},
+                   {GroupObj, static_cast<std::uint16_t>(mode >> 3 & 7), NoId},
+                   {Other, static_cast<std::uint16_t>(mode & 7), NoId}};
+    return entries;
+}
+
+std::string AclValue(std::vector<AclEntry> entries)
+{
+    std::sort(entries.begin(), entries.end(),
+              [](const AclEntry& a, const AclEntry& b) { return a.Tag != b.Tag ? a.Tag < b.Tag : a.Id < b.Id; });
+    std::string value;
+    const auto put = [&](std::uint32_t number, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            value += static_cast<char>(number >> (8 * i) & 0xFF);
+    };
+    put(AclVersion, 4);
+    for (const AclEntry& entry : entries) {
+        put(entry.Tag, 2);
+        put(entry.Perm, 2);
+        put(entry.Id, 4);
+    }
+    return value;
+}
+
+// Gives `id` (a user or a group, by `tag`) the permissions `perm` in the ACL, and lets the mask
+// pass them.
+void Grant(std::vector<AclEntry>& entries, std::uint16_t tag, std::uint32_t id, std::uint16_t perm)
+{
+    const auto named = std::find_if(entries.begin(), entries.end(),
+                                    [&](const AclEntry& entry) { return entry.Tag == tag && entry.Id == id; });
+    if (named == entries.end())
+        entries.push_back({tag, perm, id});
+    else
+        named->Perm |= perm;
+    const auto mask = std::find_if(entries.begin(), entries.end(), [](const AclEntry& entry) { return entry.Tag == Mask; });
+    if (mask != entries.end()) {
+        // A wider mask must not let the others do more than they could.
+        for (AclEntry& entry : entries)
+            if (entry.Tag == GroupObj || entry.Tag == User || entry.Tag == Group)
+                entry.Perm &= entry.Tag == tag && entry.Id == id ? 7 : mask->Perm;
+        mask->Perm |= perm;
+        return;
+    }
+    // A minimal ACL has no mask; with a named entry it needs one, which lets the group keep its own.
+    std::uint16_t group = perm;
+    for (const AclEntry& entry : entries)
+        if (entry.Tag == GroupObj || entry.Tag == User || entry.Tag == Group)
+            group |= entry.Perm;
+    entries.push_back({Mask, group, NoId});
+}
+
 // One save: the new file is made beside the target, filled and flushed, and only then put in
 // its place; the folder is flushed after.
 class Saving {
@@ -241,8 +327,15 @@ private:
     Descriptor Flush;  // the folder, open for its flush
     bool FlushOpen = false;
     bool Unnamed = false;
+    bool OwnerKept = true;
+    bool GroupKept = true;
+    std::string OldAcl;  // the old file's access ACL, empty if it has none or it could not be read
+    std::vector<std::pair<std::string, std::string>> UserAttributes;
 
     int Folder() const { return To.Folder.Get(); }
+
+    // A replaced file's new one is the user's alone until it is complete, then takes the mode.
+    mode_t CreationMode() const { return To.Exists ? 0600 : Mode; }
 
     // A failed call fails the save; on the way to an unnamed file, one this disk does not
     // support sends the save to a named one.
@@ -260,7 +353,7 @@ private:
     {
 #ifdef O_TMPFILE
         Unnamed = true;
-        Descriptor file(Retry([&] { return openat(Folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, Mode); }));
+        Descriptor file(Retry([&] { return openat(Folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, CreationMode()); }));
         if (file.Get() < 0) {
             if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
                 return false;
@@ -273,7 +366,7 @@ private:
         // A new file takes its name in one step; one that replaces a file is named beside it
         // first, as a rename alone can replace.
         if (!To.Exists) {
-            if (Link(file.Get(), To.Name)) {
+            if (Link(file.Get(), To.Name) || (errno != ENOENT && IsAt(file.Get(), To.Name))) {
                 Finish(file);
                 return true;
             }
@@ -283,14 +376,18 @@ private:
         std::string temporary;
         do {
             temporary = TemporaryName();
-            if (Link(file.Get(), temporary))
+            if (Link(file.Get(), temporary) || (errno != ENOENT && IsAt(file.Get(), temporary)))
                 break;
             if (errno != EEXIST)
                 return false;
         } while (true);
-        const Discard discard{Folder(), temporary};
+        Discard discard{Folder(), temporary};
         GoOn();
-        Place(temporary);
+        if (!Place(temporary, file.Get())) {
+            discard.Now();
+            OverwriteInPlace();
+            return true;
+        }
         Finish(file);
         return true;
 #else
@@ -305,15 +402,19 @@ private:
         do {
             temporary = TemporaryName();
             file.Reset(Retry([&] {
-                return openat(Folder(), temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, Mode);
+                return openat(Folder(), temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, CreationMode());
             }));
         } while (file.Get() < 0 && errno == EEXIST);
         if (file.Get() < 0)
             return NotMade();
-        const Discard discard{Folder(), temporary};
+        Discard discard{Folder(), temporary};
         Fill(file.Get());
         GoOn();
-        Place(temporary);
+        if (!Place(temporary, file.Get())) {
+            discard.Now();
+            file.Reset(-1);
+            return OverwriteInPlace();
+        }
         Finish(file);
     }
 
@@ -321,10 +422,12 @@ private:
     struct Discard {
         int Folder;
         std::string& Name;
-        ~Discard()
+        ~Discard() { Now(); }
+        void Now()
         {
             if (!Name.empty())
                 unlinkat(Folder, Name.c_str(), 0);
+            Name.clear();
         }
     };
 
@@ -347,22 +450,126 @@ private:
         return linkat(AT_FDCWD, self.c_str(), Folder(), name.c_str(), AT_SYMLINK_FOLLOW) == 0;
     }
 
+    // Whether `name` is the open file `fd` itself: a link or a rename that was made though its
+    // answer was lost (a network share's dropped reply, a retransmission). errno stays as it was.
+    // Not asked where the link could not even be tried: no /proc (ENOENT).
+    bool IsAt(int fd, const std::string& name) const
+    {
+        const int error = errno;
+        struct stat mine {}, there {};
+        const bool same = fstat(fd, &mine) == 0 &&
+                          fstatat(Folder(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          mine.st_dev == there.st_dev && mine.st_ino == there.st_ino;
+        errno = error;
+        return same;
+    }
+
     void Fill(int fd)
     {
         OpenFlush();
         if (To.Exists) {
-            // The owner and group stay where the user may set them. Only root may give a file
-            // away or a group the user is not in (EPERM); the file is then the user's, as a
-            // file the user makes, rather than not saved at all.
-            if (fchown(fd, To.Status.st_uid, To.Status.st_gid) != 0 && errno != EPERM)
-                Check(false);
-            // After the owner, whose change clears the set-id bits; the creation mode went
-            // through the umask.
-            Check(fchmod(fd, Mode) == 0);
+            KeepOwnerAndGroup(fd);
+            ReadAttributes();
+            for (const auto& [name, value] : UserAttributes)
+                if (fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0 && !Unavailable(errno))
+                    Check(false);
         }
         WriteAll(fd);
+        if (To.Exists) {
+            // After the write, which clears the set-id bits of a file written by anyone but root.
+            Check(fchmod(fd, KeptMode()) == 0);
+            SetAcl(fd);
+        }
         // On the disk before it takes the old file's place, or the save fails and the old file stays.
         Check(fsync(fd) == 0);
+    }
+
+    // Only root may give a file away; an ordinary user may give it a group they belong to. What
+    // cannot be given stays the user's, as on any file the user makes, rather than not saving.
+    void KeepOwnerAndGroup(int fd)
+    {
+        if (fchown(fd, To.Status.st_uid, To.Status.st_gid) == 0)
+            return;
+        if (errno != EPERM)
+            Check(false);
+        OwnerKept = geteuid() == To.Status.st_uid;
+        if (fchown(fd, static_cast<uid_t>(-1), To.Status.st_gid) == 0)
+            return;
+        if (errno != EPERM)
+            Check(false);
+        GroupKept = false;
+    }
+
+    // A set-id bit is kept with the owner or the group it gives, never handed to another.
+    mode_t KeptMode() const
+    {
+        return Mode & ~(OwnerKept ? 0 : S_ISUID) & ~(GroupKept ? 0 : S_ISGID);
+    }
+
+    // The old file's access ACL and the user's extended attributes, where the user may read
+    // them; others (a security label, root's own) are the system's to give the new file.
+    void ReadAttributes()
+    {
+        const Descriptor old(Retry([&] {
+            return openat(Folder(), To.Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        }));
+        if (old.Get() < 0) {
+            if (Unavailable(errno) || errno == EWOULDBLOCK)
+                return;
+            FailToSave(Path, LastError());
+        }
+        std::string names(XATTR_LIST_MAX, '\0');
+        const ssize_t listed = flistxattr(old.Get(), names.data(), names.size());
+        if (listed < 0) {
+            if (Unavailable(errno))
+                return;
+            FailToSave(Path, LastError());
+        }
+        names.resize(static_cast<std::size_t>(listed));
+        std::string value(XATTR_SIZE_MAX, '\0');
+        for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+            const std::string name = names.c_str() + at;
+            const bool acl = name == AccessAcl;
+            if (!acl && name.rfind("user.", 0) != 0)
+                continue;
+            const ssize_t length = fgetxattr(old.Get(), name.c_str(), value.data(), value.size());
+            if (length < 0) {
+                if (Unavailable(errno))
+                    continue;
+                FailToSave(Path, LastError());
+            }
+            std::string read = value.substr(0, static_cast<std::size_t>(length));
+            if (acl)
+                OldAcl = std::move(read);
+            else
+                UserAttributes.emplace_back(name, std::move(read));
+        }
+    }
+
+    // After the mode, which would narrow the ACL's mask again. An owner or a group that could
+    // not be kept gets the permissions it had as a named entry, so that the old owner is not
+    // locked out of the file; a folder's default ACL, which the old file did not have, goes.
+    void SetAcl(int fd)
+    {
+        std::string value = OldAcl;
+        if (!OwnerKept || !GroupKept) {
+            std::vector<AclEntry> entries = AclOf(OldAcl, Mode);
+            const auto perm = [&](std::uint16_t tag) {
+                for (const AclEntry& entry : entries)
+                    if (entry.Tag == tag)
+                        return entry.Perm;
+                return std::uint16_t{0};
+            };
+            if (!OwnerKept)
+                Grant(entries, User, To.Status.st_uid, perm(UserObj));
+            if (!GroupKept)
+                Grant(entries, Group, To.Status.st_gid, perm(GroupObj));
+            value = AclValue(std::move(entries));
+        }
+        const bool done = value.empty() ? fremovexattr(fd, AccessAcl) == 0
+                                        : fsetxattr(fd, AccessAcl, value.data(), value.size(), 0) == 0;
+        if (!done && !Unavailable(errno))
+            Check(false);
     }
 
     void WriteAll(int fd) const
@@ -389,11 +596,22 @@ private:
         FlushOpen = true;
     }
 
-    void Place(std::string& temporary) const
+    // Puts the new file `fd`, named `temporary`, in the old one's place. False where the folder
+    // lets the user write the file but not replace it (a sticky folder, say): the file is then
+    // written in place. A rename whose answer was lost but that was made is a rename.
+    bool Place(std::string& temporary, int fd) const
     {
-        if (renameat(Folder(), temporary.c_str(), Folder(), To.Name.c_str()) != 0)
-            FailToSave(Path, LastError());
-        temporary.clear();
+        if (renameat(Folder(), temporary.c_str(), Folder(), To.Name.c_str()) == 0) {
+            temporary.clear();
+            return true;
+        }
+        if (errno == EPERM || errno == EACCES)
+            return false;
+        if (IsAt(fd, To.Name)) {
+            temporary.clear();
+            return true;
+        }
+        FailToSave(Path, LastError());
     }
 
     // The new file is in place: from here a failure says so, and that the disk has not
@@ -407,7 +625,23 @@ private:
             FailAfterSaving(Path, LastError());
     }
 
-    // Not all or nothing: the file is emptied, then written.
+    // Writes the bytes at `offset`; false with errno set, and `done` how many went.
+    static bool WriteAt(int fd, const char* bytes, std::size_t size, off_t offset, std::size_t& done)
+    {
+        done = 0;
+        while (done < size) {
+            const ssize_t written = Retry([&] { return pwrite(fd, bytes + done, size - done, offset + static_cast<off_t>(done)); });
+            if (written < 0)
+                return false;
+            done += static_cast<std::size_t>(written);
+        }
+        return true;
+    }
+
+    // The file is written where it stands, keeping all it has, but the old bytes are given up
+    // only once the new ones cannot fail for want of space: the space is reserved, what goes
+    // past the old end is written first (and cut off again if it fails), then the old bytes
+    // are written over, then the rest is cut. A failure says what the file holds then.
     void OverwriteInPlace()
     {
         Unnamed = false;
@@ -421,11 +655,51 @@ private:
             FailToSave(Path, LastError());
         if (now.st_dev != To.Status.st_dev || now.st_ino != To.Status.st_ino)
             FailToSaveMovedPath(Path);
-        if (Retry([&] { return ftruncate(file.Get(), 0); }) != 0)
+        const int fd = file.Get();
+        const std::size_t old = static_cast<std::size_t>(now.st_size);
+        // A reservation or a write by anyone but root clears the set-id bits, even one that
+        // fails; the owner may set them again, whatever becomes of the save.
+        struct SetIdBits {
+            int Fd;
+            mode_t Mode;
+            bool Set = false;
+            bool Again()
+            {
+                Set = true;
+                return !(Mode & (S_ISUID | S_ISGID)) || fchmod(Fd, Mode) == 0 || errno == EPERM;
+            }
+            ~SetIdBits()
+            {
+                if (!Set)
+                    Again();
+            }
+        } setId{fd, Mode};
+        // A disk without reservations still has the old end's write to fail first.
+        if (Retry([&] { return fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(Size)); }) != 0 &&
+            errno != EOPNOTSUPP && errno != ENOSYS)
             FailToSave(Path, LastError());
-        WriteAll(file.Get());
-        if (fsync(file.Get()) != 0 || !file.Close())
-            FailToSave(Path, LastError());
+        // What was written past the old end is cut off again, so that the old bytes stand alone.
+        std::size_t grown = 0;
+        const auto giveBackTheEnd = [&](SystemError error) {
+            if (grown > 0 && Retry([&] { return ftruncate(fd, static_cast<off_t>(old)); }) != 0)
+                FailInPlace(Path, error, InPlaceLeft::OldAndPartOfNew);
+            FailToSave(Path, error);
+        };
+        if (Size > old && !WriteAt(fd, Bytes + old, Size - old, static_cast<off_t>(old), grown))
+            giveBackTheEnd(LastError());
+        std::size_t done = 0;
+        if (!WriteAt(fd, Bytes, std::min(Size, old), 0, done)) {
+            const SystemError error = LastError();
+            if (done == 0)
+                giveBackTheEnd(error);
+            FailInPlace(Path, error, InPlaceLeft::PartOfNewAndOld);
+        }
+        if (old > Size && Retry([&] { return ftruncate(fd, static_cast<off_t>(Size)); }) != 0)
+            FailInPlace(Path, LastError(), InPlaceLeft::NewAndRestOfOld);
+        if (!setId.Again())
+            FailAfterSaving(Path, LastError());
+        if (fsync(fd) != 0 || !file.Close())
+            FailAfterSaving(Path, LastError());
     }
 };
 

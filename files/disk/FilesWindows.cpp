@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <utility>
@@ -59,8 +60,22 @@ SystemError LastError()
     return {static_cast<int>(GetLastError())};
 }
 
+constexpr DWORD LongestPath = 32768;  // in characters, \\?\ included
+
+// Whether the disk that holds `path` takes no writes at all (write-protected, a read-only share).
+bool ReadOnlyVolume(const QString& path)
+{
+    const QString absolute = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    std::wstring volume(LongestPath, L'\0');
+    DWORD flags = 0;
+    return GetVolumePathNameW(reinterpret_cast<const wchar_t*>(absolute.utf16()), volume.data(), LongestPath) &&
+           GetVolumeInformationW(volume.c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
+           (flags & FILE_READ_ONLY_VOLUME);
+}
+
 // The last error of a call that looked `path` up: Windows says "path not found" for a drive
-// that is not there, which a user would rather hear.
+// that is not there, and some disks "access denied" for one that is read-only, where a user
+// would rather hear what is the matter.
 SystemError LookUpError(const QString& path)
 {
     const SystemError error = LastError();
@@ -69,6 +84,8 @@ SystemError LookUpError(const QString& path)
     if (notFound && root.endsWith(QLatin1String(":\\")) &&
         GetFileAttributesW(reinterpret_cast<const wchar_t*>(root.utf16())) == INVALID_FILE_ATTRIBUTES)
         return {ERROR_INVALID_DRIVE};
+    if (error.Code == ERROR_ACCESS_DENIED && ReadOnlyVolume(path))
+        return {ERROR_WRITE_PROTECT};
     return error;
 }
 
@@ -150,16 +167,84 @@ void WriteAll(HANDLE file, const char* bytes, std::size_t size, const QString& p
     }
 }
 
+// A name Explorer refuses and no other program can open, though \\?\ would let it be made: a
+// device's (CON, NUL, COM1…, with or without an extension, in any case), or one that ends in a
+// dot or a space, which Windows drops when others look the name up.
+void RefuseNamesWindowsKeeps(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (name.isEmpty())
+        return;
+    if (name.endsWith(u'.') || name.endsWith(u' '))
+        FailToSave(path, Reason::TrailingDotOrSpace);
+    QString base = name.left(name.indexOf(u'.')).toUpper();
+    while (base.endsWith(u' '))
+        base.chop(1);
+    static const QStringList Devices = {QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                                        QStringLiteral("NUL")};
+    const bool numbered = base.size() == 4 && (base.startsWith(QLatin1String("COM")) || base.startsWith(QLatin1String("LPT"))) &&
+                          (base[3].isDigit() || base[3] == u'¹' || base[3] == u'²' || base[3] == u'³');
+    if (Devices.contains(base) || numbered)
+        FailToSave(path, Reason::ReservedName);
+}
+
+// Writes `size` bytes at `offset`; false with the error set, and `done` how many went.
+bool WriteAt(HANDLE file, const char* bytes, std::size_t size, std::int64_t offset, std::size_t& done)
+{
+    done = 0;
+    LARGE_INTEGER at{};
+    at.QuadPart = offset;
+    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN))
+        return false;
+    while (done < size) {
+        DWORD written = 0;
+        const std::size_t left = size - done;
+        if (!WriteFile(file, bytes + done, left > MAXDWORD ? MAXDWORD : static_cast<DWORD>(left), &written, nullptr))
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+bool CutAt(HANDLE file, std::int64_t size)
+{
+    LARGE_INTEGER at{};
+    at.QuadPart = size;
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
+// As on Unix: what goes past the old end is written first (and cut off again if that fails),
+// then the old bytes are written over, then the rest is cut; a failure says what the file holds.
 void OverwriteInPlace(const std::wstring& target, const char* bytes, std::size_t size, const QString& path,
                       const std::function<void()>& goOn)
 {
     goOn();
-    OwnedHandle file(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    OwnedHandle file(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE)
+        FailToSave(path, LookUpError(path));
+    LARGE_INTEGER length{};
+    if (!GetFileSizeEx(file.Get(), &length))
         FailToSave(path, LastError());
-    WriteAll(file.Get(), bytes, size, path);
+    const std::size_t old = static_cast<std::size_t>(length.QuadPart);
+    std::size_t grown = 0;
+    const auto giveBackTheEnd = [&](SystemError error) {
+        if (grown > 0 && !CutAt(file.Get(), length.QuadPart))
+            FailInPlace(path, error, InPlaceLeft::OldAndPartOfNew);
+        FailToSave(path, error);
+    };
+    if (size > old && !WriteAt(file.Get(), bytes + old, size - old, length.QuadPart, grown))
+        giveBackTheEnd(LastError());
+    std::size_t done = 0;
+    if (!WriteAt(file.Get(), bytes, std::min(size, old), 0, done)) {
+        const SystemError error = LastError();
+        if (done == 0)
+            giveBackTheEnd(error);
+        FailInPlace(path, error, InPlaceLeft::PartOfNewAndOld);
+    }
+    if (old > size && !CutAt(file.Get(), static_cast<std::int64_t>(size)))
+        FailInPlace(path, LastError(), InPlaceLeft::NewAndRestOfOld);
     if (!FlushFileBuffers(file.Get()) || !file.Close())
-        FailToSave(path, LastError());
+        FailAfterSaving(path, LastError());
 }
 
 }  // namespace
@@ -200,6 +285,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t capacity)
 
 void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size, const std::function<void()>& goOn)
 {
+    RefuseNamesWindowsKeeps(path);
     // The file a link points to, and whether one is there at all.
     std::wstring target = Native(path);
     bool exists = false;
@@ -214,19 +300,20 @@ void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size, 
             if (!IsRegularFile(look.Get(), folder, ignored))
                 RefuseToSave(path, folder);
             exists = true;
-            std::wstring final(MAX_PATH, L'\0');
-            for (;;) {
-                const DWORD length = GetFinalPathNameByHandleW(look.Get(), final.data(), static_cast<DWORD>(final.size()),
-                                                               FILE_NAME_NORMALIZED);
-                if (length == 0)
-                    FailToSave(path, LastError());
-                if (length < final.size()) {
-                    final.resize(length);
-                    break;
-                }
+            std::wstring final(LongestPath, L'\0');
+            const DWORD length = GetFinalPathNameByHandleW(look.Get(), final.data(), static_cast<DWORD>(final.size()),
+                                                           FILE_NAME_NORMALIZED);
+            if (length > 0 && length < final.size()) {
                 final.resize(length);
+                target = final;
+            } else {
+                // Wine cannot tell a path longer than 260 characters. The name is the file's
+                // own unless it is a link, which must not be replaced by the file.
+                const SystemError error = LastError();
+                const DWORD attributes = GetFileAttributesW(target.c_str());
+                if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                    FailToSave(path, error);
             }
-            target = final;
         }
     }
     // A read-only file is refused, as the rename alone would replace it.
@@ -250,14 +337,18 @@ void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size, 
             return OverwriteInPlace(target, bytes, size, path, goOn);
         FailToSave(path, LookUpError(path));
     }
+    // Whatever fails before the move, the new file goes: closed first, as a file open with no
+    // sharing cannot be deleted.
     struct Discard {
+        OwnedHandle& File;
         std::wstring& Name;
         ~Discard()
         {
+            File.Reset(INVALID_HANDLE_VALUE);
             if (!Name.empty())
                 DeleteFileW(Name.c_str());
         }
-    } discard{temporary};
+    } discard{file, temporary};
 
     WriteAll(file.Get(), bytes, size, path);
     // On the disk before it takes the old file's place, or the save fails and the old file stays.

@@ -16,6 +16,10 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
 namespace novenar::testing {
 namespace {
 
@@ -60,8 +64,8 @@ struct Child {
     // The call the library says met the fault: "failed fsync . O_TMPFILE".
     Call Met() const
     {
-        static const QStringList Prefixes = {"failed ", "killed before ", "killed after ", "relinked before ",
-                                             "replaced before "};
+        static const QStringList Prefixes = {"failed after making ", "failed ", "killed before ", "killed after ",
+                                             "relinked before ", "replaced before "};
         for (const QString& line : Faults.split(u'\n')) {
             const QString text = line.mid(QStringLiteral("novenar-fault: ").size());
             for (const QString& prefix : Prefixes)
@@ -78,7 +82,6 @@ struct Fault {
     Before Stands;
     const char* Lacks;  // what the disk lacks: calls that always fail (see FaultLibrary.cpp)
     const char* Says;   // the words for the error of a failed call
-    bool InPlace = false;  // the old file is written where it stands, which is not all or nothing
 };
 
 void PrintTo(const Fault& fault, std::ostream* os)
@@ -86,15 +89,28 @@ void PrintTo(const Fault& fault, std::ostream* os)
     *os << fault.Name;
 }
 
+// A user's extended attribute of the old file, which the new file must have too.
+constexpr const char* Attribute = "user.novenar-test";
+
+QByteArray AttributeOf(const QString& path)
+{
+    char value[64] = {};
+    const ssize_t length = getxattr(QFile::encodeName(path).constData(), Attribute, value, sizeof value);
+    return length < 0 ? QByteArray("<none>") : QByteArray(value, static_cast<qsizetype>(length));
+}
+
 class SaveFaultsTest : public ::testing::Test {
 protected:
     QTemporaryDir Scratch;
     QString Folder;
+    bool Attributes = false;  // whether the test's disk keeps the user's extended attributes
+    QString Limit;            // a file-size limit for the save, in bytes
 
     void SetUp() override
     {
         ASSERT_TRUE(QDir(Scratch.path()).mkdir("puzzles"));
         Folder = QDir(Scratch.filePath("puzzles")).canonicalPath();
+        Attributes = setxattr(QFile::encodeName(Folder).constData(), Attribute, "probe", 5, 0) == 0;
     }
 
     QString Target() const { return Folder + "/p.txt"; }
@@ -114,7 +130,7 @@ protected:
             environment.insert("NOVENAR_FAULT_TRACE", "1");
         QProcess process;
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(NOVENAR_SAVE_CHILD), {Target()});
+        process.start(QStringLiteral(NOVENAR_SAVE_CHILD), Limit.isEmpty() ? QStringList{Target()} : QStringList{Target(), Limit});
         Child child;
         if (!process.waitForFinished(30000)) {
             process.kill();
@@ -152,8 +168,9 @@ protected:
         return QDir(Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 
-    // Before each run: the old file, a link to it, or nothing.
-    void Prepare(Before stands) const
+    // Before each run: the old file, with an extended attribute where the disk keeps them, a
+    // link to it, or nothing.
+    void Prepare(Before stands, const QByteArray& old = SavedPuzzle) const
     {
         for (const QString& entry : Entries())
             QFile::remove(Folder + "/" + entry);
@@ -161,7 +178,11 @@ protected:
             return;
         QFile file(stands == Before::OldFile ? Target() : Folder + "/real.txt");
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(SavedPuzzle);
+        file.write(old);
+        file.close();
+        if (Attributes) {
+            ASSERT_EQ(setxattr(QFile::encodeName(file.fileName()).constData(), Attribute, "kept", 4, 0), 0);
+        }
         if (stands == Before::LinkToOldFile) {
             ASSERT_TRUE(QFile::link("real.txt", Target()));
         }
@@ -200,10 +221,28 @@ protected:
 
 enum class Outcome { NotSaved, SavedUnconfirmed, Saved };
 
+// Calls of the save that read or give the file's attributes other than its mode: the access ACL
+// and the user's extended attributes. The old file is opened by its name, to read them only.
+bool AboutAttributes(const Call& call, const QString& replaced)
+{
+    return call.Function.endsWith("xattr") ||
+           (call.Object == replaced && call.Kind.isEmpty() && (call.Function == "openat" || call.Function == "close"));
+}
+
 // What a failure of `call` with `error` must come to; `placed`: whether the new file was in
 // place before it. The failures that change nothing a user would see, and why:
-Outcome Expected(const Call& call, bool placed, int error, bool oldFile)
+Outcome Expected(const Call& call, bool placed, int error, bool oldFile, const QString& replaced = "p.txt")
 {
+    // the old file's descriptor, open to read its attributes, closes with nothing written;
+    if (call.Function == "close" && AboutAttributes(call, replaced))
+        return Outcome::Saved;
+    // an attribute the user may not read or set, or that the disk lacks, is not copied;
+    if (AboutAttributes(call, replaced) && (error == EPERM || error == EACCES || error == EOPNOTSUPP))
+        return Outcome::Saved;
+    // a folder that lets the user write the file but not replace it (a sticky folder) has the
+    // file written in place;
+    if (oldFile && call.Function == "renameat" && (error == EPERM || error == EACCES))
+        return Outcome::Saved;
     // the folder's descriptors, and the one the kernel gave to look at a link's file, close
     // with nothing written through them;
     if (call.Function == "close" && (call.Kind == "O_PATH" || call.Kind == "O_DIRECTORY"))
@@ -241,6 +280,7 @@ constexpr const char* Named = "O_TMPFILE:EOPNOTSUPP";
 constexpr const char* WithoutProc = "linkat:ENOENT";
 constexpr const char* SearchOnly = "O_DIRECTORY:EACCES";
 constexpr const char* NoNewFile = "O_TMPFILE:EACCES";
+constexpr const char* NotReplaceable = "renameat:EPERM";
 
 class FailedCallTest : public SaveFaultsTest, public ::testing::WithParamInterface<Fault> {};
 class KilledSaveTest : public SaveFaultsTest, public ::testing::WithParamInterface<Fault> {};
@@ -261,16 +301,14 @@ TEST_P(FailedCallTest, EveryCallFailedInTurn)
         const Call& call = calls[at - 1];
         ASSERT_FALSE(child.Killed) << qPrintable(child.Faults);
         ASSERT_EQ(child.Met(), call) << "call " << at << ": " << qPrintable(child.Faults);
-        const Outcome outcome =
-            Expected(call, PlacedBefore(calls, at, fault.Stands), ErrnoOf(fault.Action), fault.Stands != Before::Nothing);
+        const Outcome outcome = Expected(call, PlacedBefore(calls, at, fault.Stands), ErrnoOf(fault.Action),
+                                         fault.Stands != Before::Nothing, Replaced(fault.Stands));
         SCOPED_TRACE(::testing::Message() << "call " << at << ": " << call << ", said: " << qPrintable(child.Output));
         switch (outcome) {
         case Outcome::NotSaved:
             EXPECT_EQ(child.ExitCode, 1);
             EXPECT_EQ(child.Output, "Не удалось сохранить «" + Target() + "»: " + says);
-            if (!fault.InPlace) {
-                EXPECT_EQ(Read(file), Old(fault.Stands));
-            }
+            EXPECT_EQ(Read(file), Old(fault.Stands));
             EXPECT_EQ(Entries(), Initially(fault.Stands));
             break;
         case Outcome::SavedUnconfirmed:
@@ -285,6 +323,11 @@ TEST_P(FailedCallTest, EveryCallFailedInTurn)
             EXPECT_EQ(Read(file), NewPuzzle);
             EXPECT_EQ(Entries(), Afterwards(fault.Stands));
             break;
+        }
+        // The old file's attribute is the new file's too, unless it could not be read or set.
+        if (Attributes && fault.Stands != Before::Nothing && outcome != Outcome::NotSaved &&
+            !AboutAttributes(call, Replaced(fault.Stands))) {
+            EXPECT_EQ(AttributeOf(file), "kept");
         }
         if (Link(fault.Stands)) {
             EXPECT_TRUE(QFileInfo(Target()).isSymLink()) << "the link was replaced";
@@ -363,7 +406,6 @@ const Fault FailedCalls[] = {
     {"WithoutProcOverAnOldFile", "fail:EIO", Before::OldFile, WithoutProc, "ошибка ввода-вывода"},
     {"WithoutProcForANewFile", "fail:EIO", Before::Nothing, WithoutProc, "ошибка ввода-вывода"},
     {"SearchOnlyFolderOverAnOldFile", "fail:EIO", Before::OldFile, SearchOnly, "ошибка ввода-вывода"},
-    {"InPlaceOverAnOldFile", "fail:EIO", Before::OldFile, NoNewFile, "ошибка ввода-вывода", true},
 };
 
 const Fault Kills[] = {
@@ -385,6 +427,228 @@ INSTANTIATE_TEST_SUITE_P(Disk, FailedCallTest, ::testing::ValuesIn(FailedCalls),
                          [](const auto& info) { return std::string(info.param.Name); });
 INSTANTIATE_TEST_SUITE_P(Disk, KilledSaveTest, ::testing::ValuesIn(Kills),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// The road that writes the old file where it stands: a folder that takes no new file, or one
+// that lets the user write the file but not replace it (a sticky folder). Each call failed in
+// turn, with old files shorter, as long as and longer than the new one. Until the old bytes are
+// written over, a failure keeps them byte for byte; after, the save says what the file holds.
+struct InPlaceFault {
+    const char* Name;
+    const char* Action;
+    const char* Lacks;  // the road: NoNewFile or NotReplaceable
+    int OldSize;        // the old file's size, in bytes: its puzzle cut short, or with notes after it
+    mode_t Mode;
+    const char* Says;
+};
+
+void PrintTo(const InPlaceFault& fault, std::ostream* os)
+{
+    *os << fault.Name;
+}
+
+class InPlaceTest : public SaveFaultsTest, public ::testing::WithParamInterface<InPlaceFault> {
+protected:
+    QByteArray OldBytes() const
+    {
+        const int size = GetParam().OldSize;
+        return size <= SavedPuzzle.size() ? SavedPuzzle.left(size)
+                                          : SavedPuzzle + QByteArray(size - SavedPuzzle.size(), 'n');
+    }
+
+    void PrepareOld() const
+    {
+        Prepare(Before::OldFile, OldBytes());
+        ASSERT_EQ(chmod(QFile::encodeName(Target()).constData(), GetParam().Mode), 0);
+    }
+
+    mode_t ModeNow() const
+    {
+        struct stat status {};
+        return stat(QFile::encodeName(Target()).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+    }
+};
+
+TEST_P(InPlaceTest, EveryCallFailedInTurnLosesNoFile)
+{
+    const InPlaceFault& fault = GetParam();
+    PrepareOld();
+    const std::vector<Call> calls = Trace(fault.Lacks);
+    // The road's own calls: from the open of the file for writing, which is the last open of
+    // it (the one before reads its attributes), to its close.
+    std::size_t open = calls.size(), head = calls.size(), closed = calls.size();
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i] == Call{"openat", "p.txt", ""})
+            open = i;
+        if (calls[i].Function == "pwrite")
+            head = i;  // the writing over the old bytes comes after what goes past the old end
+        if (calls[i] == Call{"close", "p.txt", ""})
+            closed = i;
+    }
+    ASSERT_LT(open, head);
+    ASSERT_LT(head, closed);
+    const QString says = QString::fromUtf8(fault.Says);
+    const QByteArray old = OldBytes();
+    const int error = ErrnoOf(fault.Action);
+    int emptied = 0;
+    for (std::size_t at = 1; at <= calls.size(); ++at) {
+        PrepareOld();
+        const Child child = Save(static_cast<long>(at), fault.Action, fault.Lacks);
+        const Call& call = calls[at - 1];
+        const std::size_t i = at - 1;
+        ASSERT_FALSE(child.Killed) << qPrintable(child.Faults);
+        ASSERT_EQ(child.Met(), call) << "call " << at << ": " << qPrintable(child.Faults);
+        SCOPED_TRACE(::testing::Message() << "call " << at << ": " << call << ", said: " << qPrintable(child.Output));
+        const QByteArray now = Read(Target());
+        if (now.isEmpty())
+            ++emptied;
+        QStringList stray = Entries();
+        stray.removeAll("p.txt");
+        // The new file that could not replace the old one is removed before the old is written.
+        if (call.Function == "unlinkat" && call.Temporary()) {
+            EXPECT_EQ(child.ExitCode, 0);
+            EXPECT_EQ(now, NewPuzzle);
+            EXPECT_EQ(stray.size(), 1) << "the disk refused to remove it";
+            continue;
+        }
+        EXPECT_EQ(stray, QStringList());
+        Outcome outcome = Expected(call, false, error, true);
+        const char* holds = nullptr;  // what a failure after the old bytes changed says
+        if (i >= open && i <= head)
+            outcome = call.Function == "fallocate" && error == EOPNOTSUPP ? Outcome::Saved : Outcome::NotSaved;
+        else if (i > head && i <= closed)
+            outcome = call.Function == "fchmod" && error == EPERM ? Outcome::Saved : Outcome::SavedUnconfirmed;
+        if (call.Function == "ftruncate" && i > head)
+            holds = "; в файле новая головоломка, но за ней остался конец старого файла";
+        if (holds) {
+            EXPECT_EQ(child.ExitCode, 1);
+            EXPECT_EQ(child.Output, "Не удалось сохранить «" + Target() + "»: " + says + QString::fromUtf8(holds));
+            EXPECT_EQ(now, NewPuzzle + old.mid(NewPuzzle.size()));
+            continue;
+        }
+        switch (outcome) {
+        case Outcome::NotSaved:
+            EXPECT_EQ(child.ExitCode, 1);
+            EXPECT_EQ(child.Output, "Не удалось сохранить «" + Target() + "»: " + says);
+            EXPECT_EQ(now, old) << "the old file changed";
+            EXPECT_EQ(ModeNow(), fault.Mode);
+            break;
+        case Outcome::SavedUnconfirmed:
+            EXPECT_EQ(child.ExitCode, 1);
+            EXPECT_EQ(child.Output, "Файл «" + Target() + "» записан, но диск не подтвердил сохранение: " + says);
+            EXPECT_EQ(now, NewPuzzle);
+            break;
+        case Outcome::Saved:
+            EXPECT_EQ(child.ExitCode, 0);
+            EXPECT_EQ(child.Output, "");
+            EXPECT_EQ(now, NewPuzzle);
+            // The kernel clears set-id bits when anyone but root writes; only the mode's own
+            // call sets them again.
+            EXPECT_EQ(ModeNow(), call.Function == "fchmod" && geteuid() != 0 ? fault.Mode & ~06000 : fault.Mode);
+            break;
+        }
+        if (Attributes) {
+            EXPECT_EQ(AttributeOf(Target()), "kept") << "the file written in place is the same file";
+        }
+    }
+    EXPECT_EQ(emptied, 0);
+    std::printf("%s: %zu fault points swept, %d files emptied\n", fault.Name, calls.size(), emptied);
+}
+
+constexpr int Shorter = 11, AsLong = 99, Longer = 300;
+
+const InPlaceFault InPlaceFaults[] = {
+    {"NoSpaceOverAShorterFile", "fail:ENOSPC", NoNewFile, Shorter, 0644, "нет места на диске"},
+    {"NoSpaceOverAFileAsLong", "fail:ENOSPC", NoNewFile, AsLong, 0644, "нет места на диске"},
+    {"NoSpaceOverALongerFile", "fail:ENOSPC", NoNewFile, Longer, 0644, "нет места на диске"},
+    {"QuotaOverAShorterFile", "fail:EDQUOT", NoNewFile, Shorter, 0644, "превышена дисковая квота"},
+    {"QuotaOverALongerFile", "fail:EDQUOT", NoNewFile, Longer, 0644, "превышена дисковая квота"},
+    {"InputOutputOverAShorterFile", "fail:EIO", NoNewFile, Shorter, 0644, "ошибка ввода-вывода"},
+    {"InputOutputOverALongerFile", "fail:EIO", NoNewFile, Longer, 0644, "ошибка ввода-вывода"},
+    {"InputOutputOverASetIdFile", "fail:EIO", NoNewFile, AsLong, 06755, "ошибка ввода-вывода"},
+    {"NotPermittedOverASetIdFile", "fail:EPERM", NoNewFile, AsLong, 04755, "нет доступа"},
+    {"NotSupportedOverALongerFile", "fail:EOPNOTSUPP", NoNewFile, Longer, 0644, "диск не поддерживает эту операцию"},
+    {"NotReplaceableNoSpaceOverAShorterFile", "fail:ENOSPC", NotReplaceable, Shorter, 0644, "нет места на диске"},
+    {"NotReplaceableNoSpaceOverALongerFile", "fail:ENOSPC", NotReplaceable, Longer, 0644, "нет места на диске"},
+    {"NotReplaceableQuotaOverAFileAsLong", "fail:EDQUOT", NotReplaceable, AsLong, 0644, "превышена дисковая квота"},
+    {"NotReplaceableInputOutputOverALongerFile", "fail:EIO", NotReplaceable, Longer, 02755, "ошибка ввода-вывода"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Disk, InPlaceTest, ::testing::ValuesIn(InPlaceFaults),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A write that goes only part-way and then fails, at a file-size limit: what went past the old
+// end is cut off again, and a failure over the old bytes says what the file holds.
+TEST_F(SaveFaultsTest, AWriteInPlaceCutShortSaysWhatTheFileHolds)
+{
+    const QByteArray longer = SavedPuzzle + QByteArray(201, 'n');
+    const struct {
+        const char* Name;
+        QByteArray Old;
+        const char* Limit;
+        QByteArray After;
+        const char* Holds;
+    } cases[] = {
+        {"past the old end", SavedPuzzle.left(11), "50", SavedPuzzle.left(11), ""},
+        {"over the old bytes", longer, "50", NewPuzzle.left(50) + longer.mid(50),
+         "; файл перезаписан лишь отчасти: в начале часть новой головоломки, дальше старое содержимое"},
+        {"at once", longer, "0", longer, ""},
+        {"none, the limit above the new bytes", longer, "99", NewPuzzle, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Prepare(Before::OldFile, c.Old);
+        Limit = c.Limit;
+        const Child child = Save(0, "count", NoNewFile);
+        if (!c.Holds) {
+            EXPECT_EQ(child.ExitCode, 0) << qPrintable(child.Output);
+        } else {
+            EXPECT_EQ(child.Output, "Не удалось сохранить «" + Target() + "»: файл слишком большой" + QString::fromUtf8(c.Holds));
+        }
+        EXPECT_EQ(Read(Target()), c.After);
+        EXPECT_EQ(Entries(), QStringList{"p.txt"});
+    }
+    // The end is cut off again where nothing over the old bytes was written: shown when that
+    // cut fails too.
+    Limit.clear();
+    Prepare(Before::OldFile, SavedPuzzle.left(11));
+    const Child child = Save(2, "fail:EIO", "O_TMPFILE:EACCES,ftruncate:EIO", false, "pwrite");
+    EXPECT_EQ(child.Met(), (Call{"pwrite", "p.txt", ""}));
+    EXPECT_EQ(child.Output, "Не удалось сохранить «" + Target() +
+                                "»: ошибка ввода-вывода; старое содержимое файла цело, но за ним осталась часть новой головоломки");
+    EXPECT_EQ(Read(Target()), SavedPuzzle.left(11) + NewPuzzle.mid(11));
+}
+
+// A share that makes a rename or a link and then loses its answer (a dropped reply, a
+// retransmission that finds the work done): the save looks whether the name is now the new
+// file, and is then a save, with no name of its own left behind.
+TEST_F(SaveFaultsTest, ARenameOrALinkMadeButReportedFailedIsASave)
+{
+    const struct {
+        const char* Name;
+        Before Stands;
+        const char* Lacks;
+        const char* Only;
+        long At;
+        const char* Action;
+    } cases[] = {
+        {"the rename over the old file", Before::OldFile, "", "renameat", 1, "fail-after:ECONNABORTED"},
+        {"the rename of a named new file", Before::OldFile, Named, "renameat", 1, "fail-after:EIO"},
+        {"the rename through a link", Before::LinkToOldFile, "", "renameat", 1, "fail-after:ETIMEDOUT"},
+        {"the link of a new file, said to exist", Before::Nothing, "", "linkat", 1, "fail-after:EEXIST"},
+        {"the link of a new file", Before::Nothing, "", "linkat", 1, "fail-after:EIO"},
+        {"the link of the hidden name", Before::OldFile, "", "linkat", 1, "fail-after:EIO"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Prepare(c.Stands);
+        const Child child = Save(c.At, c.Action, c.Lacks, false, c.Only);
+        EXPECT_EQ(child.Met().Function, c.Only) << qPrintable(child.Faults);
+        EXPECT_EQ(child.ExitCode, 0) << qPrintable(child.Output);
+        EXPECT_EQ(child.Output, "");
+        EXPECT_EQ(Read(Folder + "/" + Replaced(c.Stands)), NewPuzzle);
+        EXPECT_EQ(Entries(), Afterwards(c.Stands));
+    }
+}
 
 TEST_F(SaveFaultsTest, AFailedFlushFailsTheSaveAndKeepsTheOldFile)
 {

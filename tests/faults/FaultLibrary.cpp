@@ -1,13 +1,15 @@
 // A fault-injection library for the disk tests, loaded with LD_PRELOAD (Linux). It counts the
 // calls to the file functions on paths inside one folder, and on descriptors opened there, and
-// at the k-th one fails it with a chosen errno, blocks it until released, kills the process
-// before or after it, or swaps a file for a FIFO, a link or another file before it. Armed from the environment when
+// at the k-th one fails it with a chosen errno (before it is made, or after it is made, as a
+// share whose answer is lost), blocks it until released, holds it for a time, kills the
+// process before or after it, or swaps a file for a FIFO, a link or another file before it. Armed from the environment when
 // loaded, or by a test in the same process through the functions in FaultLibrary.h:
 //   NOVENAR_FAULT_DIR     the folder (absolute) whose calls count
 //   NOVENAR_FAULT_THREAD  count only the calls of threads of this name
 //   NOVENAR_FAULT_ONLY    count only calls of these functions (comma-separated)
 //   NOVENAR_FAULT_AT      k, from 1; 0 only counts
-//   NOVENAR_FAULT_DO      fail:EIO, fail:ENOSPC, ..., block, kill, kill-after, fifo:<path>,
+//   NOVENAR_FAULT_DO      fail:EIO, fail:ENOSPC, ..., fail-after:EIO (made, then failed), block,
+//                         hold:<ms>, kill, kill-after, fifo:<path>,
 //                         relink:<path>:<text> (the path made a link holding the text),
 //                         replace:<path> (the file there replaced by another, "swapped in")
 //   NOVENAR_FAULT_ALWAYS  calls that always fail, uncounted, as on a disk that lacks something:
@@ -16,10 +18,12 @@
 //   NOVENAR_FAULT_TRACE   when set, each counted call is written as "call N: <call>"
 // A call is named by its function, what it acts on (a name in the folder, "." for the folder)
 // and the kind of open its descriptor came from: "fsync . O_DIRECTORY", "renameat p.txt".
-// The fault says which call it met: "failed fsync . O_TMPFILE", "killed before renameat p.txt".
+// The fault says which call it met: "failed fsync . O_TMPFILE", "killed before renameat p.txt",
+// "failed after making renameat p.txt", "held fsync . O_TMPFILE".
 // At exit it writes "novenar-fault: calls=N fired=F" to standard error.
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdarg>
@@ -38,11 +42,12 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
 
-enum class Action { Count, Fail, Block, Kill, KillAfter, Fifo, Relink, Replace };
+enum class Action { Count, Fail, FailAfter, Block, Hold, Kill, KillAfter, Fifo, Relink, Replace };
 
 // A call that always fails: a function, or the kind of an open.
 struct Lack {
@@ -57,6 +62,7 @@ struct Config {
     long At = 0;
     Action Do = Action::Count;
     int Errno = 0;
+    long HoldMs = 0;
     std::string Fifo;  // the path swapped for a FIFO, or for a link
     std::string LinkText;
     std::vector<Lack> Always;
@@ -112,7 +118,8 @@ int ErrnoNamed(const std::string& name)
     } known[] = {{"EIO", EIO},           {"EACCES", EACCES},       {"ENOENT", ENOENT},   {"ENOSPC", ENOSPC},
                  {"EDQUOT", EDQUOT},     {"EROFS", EROFS},         {"EFBIG", EFBIG},     {"EPERM", EPERM},
                  {"EOPNOTSUPP", EOPNOTSUPP}, {"ECONNABORTED", ECONNABORTED}, {"ENOTCONN", ENOTCONN},
-                 {"ESTALE", ESTALE},     {"ETIMEDOUT", ETIMEDOUT}, {"EHOSTDOWN", EHOSTDOWN}};
+                 {"ESTALE", ESTALE},     {"ETIMEDOUT", ETIMEDOUT}, {"EHOSTDOWN", EHOSTDOWN},
+                 {"EEXIST", EEXIST},     {"ENODATA", ENODATA},     {"ENOSYS", ENOSYS}};
     for (const auto& e : known)
         if (name == e.Name)
             return e.Value;
@@ -158,8 +165,14 @@ void Configure(const char* folder, const char* thread, const char* only, long at
     if (what.rfind("fail:", 0) == 0) {
         Armed.Do = Action::Fail;
         Armed.Errno = ErrnoNamed(what.c_str() + 5);
+    } else if (what.rfind("fail-after:", 0) == 0) {
+        Armed.Do = Action::FailAfter;
+        Armed.Errno = ErrnoNamed(what.c_str() + 11);
     } else if (what == "block") {
         Armed.Do = Action::Block;
+    } else if (what.rfind("hold:", 0) == 0) {
+        Armed.Do = Action::Hold;
+        Armed.HoldMs = std::atol(what.c_str() + 5);
     } else if (what == "kill") {
         Armed.Do = Action::Kill;
     } else if (what == "kill-after") {
@@ -306,6 +319,7 @@ Result Intercept(const char* function, const Subject& subject, Call real)
     Verdict verdict;
     Action action = Action::Count;
     int error = 0;
+    long holdMs = 0;
     std::string fifo;
     std::string linkText;
     bool trace = false;
@@ -314,6 +328,7 @@ Result Intercept(const char* function, const Subject& subject, Call real)
         verdict = Judge(function, subject);
         action = Armed.Do;
         error = Armed.Errno;
+        holdMs = Armed.HoldMs;
         fifo = Armed.Fifo;
         linkText = Armed.LinkText;
         trace = Armed.Trace;
@@ -339,6 +354,22 @@ Result Intercept(const char* function, const Subject& subject, Call real)
         Say(Joined({"failed ", call}));
         errno = error;
         return static_cast<Result>(-1);
+    case Action::FailAfter: {
+        const Result result = real();
+        Say(Joined({"failed after making ", call}));
+        if (result < 0)
+            return result;
+        errno = error;
+        return static_cast<Result>(-1);
+    }
+    case Action::Hold: {
+        Say(Joined({"held ", call}));
+        std::unique_lock guard(Lock);
+        Blocked = true;
+        Released.wait_for(guard, std::chrono::milliseconds(holdMs), [] { return Release; });
+        Blocked = false;
+        break;
+    }
     case Action::Block: {
         Say(Joined({"blocked in ", call}));
         std::unique_lock guard(Lock);
@@ -526,6 +557,46 @@ ssize_t write(int fd, const void* buffer, size_t size)
 {
     static const auto real = Real<ssize_t (*)(int, const void*, size_t)>("write");
     return Intercept<ssize_t>("write", OfFd(fd), [&] { return real(fd, buffer, size); });
+}
+
+ssize_t pwrite(int fd, const void* buffer, size_t size, off_t offset)
+{
+    static const auto real = Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    return Intercept<ssize_t>("pwrite", OfFd(fd), [&] { return real(fd, buffer, size, offset); });
+}
+
+ssize_t pwrite64(int fd, const void* buffer, size_t size, off64_t offset) __attribute__((alias("pwrite")));
+
+int fallocate(int fd, int mode, off_t offset, off_t length)
+{
+    static const auto real = Real<int (*)(int, int, off_t, off_t)>("fallocate");
+    return Intercept<int>("fallocate", OfFd(fd), [&] { return real(fd, mode, offset, length); });
+}
+
+int fallocate64(int fd, int mode, off64_t offset, off64_t length) __attribute__((alias("fallocate")));
+
+ssize_t flistxattr(int fd, char* list, size_t size)
+{
+    static const auto real = Real<ssize_t (*)(int, char*, size_t)>("flistxattr");
+    return Intercept<ssize_t>("flistxattr", OfFd(fd), [&] { return real(fd, list, size); });
+}
+
+ssize_t fgetxattr(int fd, const char* name, void* value, size_t size)
+{
+    static const auto real = Real<ssize_t (*)(int, const char*, void*, size_t)>("fgetxattr");
+    return Intercept<ssize_t>("fgetxattr", OfFd(fd), [&] { return real(fd, name, value, size); });
+}
+
+int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags)
+{
+    static const auto real = Real<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr");
+    return Intercept<int>("fsetxattr", OfFd(fd), [&] { return real(fd, name, value, size, flags); });
+}
+
+int fremovexattr(int fd, const char* name)
+{
+    static const auto real = Real<int (*)(int, const char*)>("fremovexattr");
+    return Intercept<int>("fremovexattr", OfFd(fd), [&] { return real(fd, name); });
 }
 
 int fsync(int fd)

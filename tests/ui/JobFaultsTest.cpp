@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -201,13 +202,22 @@ INSTANTIATE_TEST_SUITE_P(Faults, PressesDuringAJobTest, ::testing::ValuesIn(Runn
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // The program itself, in a process of its own (see DISABLED_StuckProgram below), with a job's
-// call that stays blocked to the end: leaving ends it at once, and the file stays as it was.
+// call held for a second or blocked to the end. Leaving hides the window at once. A read, or a
+// save cancelled first, is dropped and the program ends at once, the old file as it was. A
+// save the user asked for is finished first, and the program ends when it is: the new file in
+// place and nothing of its own beside it, even where the new file has a name from the start (a
+// disk without unnamed files), or its failure reported. A disk that never answers keeps the
+// program, out of sight, until it does.
 struct Ending {
     const char* Name;
     const char* Command;  // the object name of the menu item that starts the job
     const char* Thread;
     const char* Stuck;
-    const char* Leave;  // how the scene leaves: see DISABLED_StuckProgram
+    const char* Action;   // block, or hold:<ms>
+    const char* Lacks;    // NOVENAR_FAULT_ALWAYS: "O_TMPFILE:EOPNOTSUPP" names the new file from the start
+    const char* Leave;    // how the scene leaves: see DISABLED_StuckProgram
+    bool Saves;           // whether the new puzzle is in the file afterwards
+    const char* Reports = "";  // the end of the report of a save that fails after the window closed
 };
 
 void PrintTo(const Ending& ending, std::ostream* os)
@@ -217,27 +227,33 @@ void PrintTo(const Ending& ending, std::ostream* os)
 
 class ProgramEndTest : public ::testing::TestWithParam<Ending> {};
 
-TEST_P(ProgramEndTest, LeavingEndsTheProgramWithTheCallStillBlocked)
+TEST_P(ProgramEndTest, LeavingHidesTheWindowAndEndsTheProgramWhenNoSaveIsLeft)
 {
+    const Ending& ending = GetParam();
     QTemporaryDir folder;
     const QString path = QDir(folder.path()).canonicalPath();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("NOVENAR_FAULT_DIR", path);
-    environment.insert("NOVENAR_FAULT_THREAD", GetParam().Thread);
-    environment.insert("NOVENAR_FAULT_ONLY", GetParam().Stuck);
+    environment.insert("NOVENAR_FAULT_THREAD", ending.Thread);
+    environment.insert("NOVENAR_FAULT_ONLY", ending.Stuck);
     environment.insert("NOVENAR_FAULT_AT", "1");
-    environment.insert("NOVENAR_FAULT_DO", "block");
+    environment.insert("NOVENAR_FAULT_DO", ending.Action);
+    environment.insert("NOVENAR_FAULT_ALWAYS", ending.Lacks);
     environment.insert("NOVENAR_TEST_FOLDER", path);
-    environment.insert("NOVENAR_TEST_COMMAND", GetParam().Command);
-    environment.insert("NOVENAR_TEST_LEAVE", GetParam().Leave);
+    environment.insert("NOVENAR_TEST_COMMAND", ending.Command);
+    environment.insert("NOVENAR_TEST_LEAVE", ending.Leave);
+    environment.insert("NOVENAR_TEST_REPORT", *ending.Reports ? "1" : "");
     QProcess child;
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(),
                 {"--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_StuckProgram.*"});
+    // A disk that never answers keeps the program: it is given 2 s after leaving, then ended.
+    const bool neverAnswers = QByteArray(ending.Action) == "block" && ending.Saves;
     QElapsedTimer sinceStart, sinceLeaving;
     sinceStart.start();
     QByteArray output, faults;
-    while (child.state() != QProcess::NotRunning && sinceStart.elapsed() < 60000) {
+    while (child.state() != QProcess::NotRunning && sinceStart.elapsed() < 60000 &&
+           !(neverAnswers && sinceLeaving.isValid() && sinceLeaving.elapsed() > 2000)) {
         child.waitForReadyRead(20);
         output += child.readAllStandardOutput();
         faults += child.readAllStandardError();
@@ -245,37 +261,62 @@ TEST_P(ProgramEndTest, LeavingEndsTheProgramWithTheCallStillBlocked)
             sinceLeaving.start();
     }
     const qint64 leaving = sinceLeaving.isValid() ? sinceLeaving.elapsed() : -1;
-    if (child.state() != QProcess::NotRunning) {
+    const bool running = child.state() != QProcess::NotRunning;
+    if (running) {
         child.kill();
         child.waitForFinished();
-        FAIL() << "the program was left running: " << output.constData();
     }
     output += child.readAllStandardOutput();
     faults += child.readAllStandardError();
-
+    ASSERT_GE(leaving, 0) << output.constData();
+    EXPECT_TRUE(output.contains("leaving\nhidden\n")) << "the window stayed on the screen: " << output.constData();
+    const QStringList entries = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QFile file(path + "/p.txt");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray now = file.readAll();
+    if (neverAnswers) {
+        EXPECT_TRUE(running) << "the program ended with its save unfinished: " << output.constData();
+        EXPECT_TRUE(faults.contains(QByteArray("blocked in ") + ending.Stuck)) << faults.constData();
+        EXPECT_EQ(now, SavedPuzzle);
+        EXPECT_EQ(entries, QStringList{"p.txt"});
+        std::printf("%s: the window hidden, the program still waiting 2 s after it was left\n", ending.Name);
+        return;
+    }
+    ASSERT_FALSE(running) << "the program was left running: " << output.constData();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << output.constData();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.constData();
-    ASSERT_GE(leaving, 0) << output.constData();
-    EXPECT_LT(leaving, 3000) << "the program waited for the stuck call";
-    EXPECT_TRUE(faults.contains(QByteArray("blocked in ") + GetParam().Stuck)) << faults.constData();
-    EXPECT_EQ(QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList{"p.txt"});
-    QFile file(path + "/p.txt");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), SavedPuzzle);
-    std::printf("%s: the program ended %lld ms after it was left\n", GetParam().Name, static_cast<long long>(leaving));
+    // At once, or once the held call has been let go after its second.
+    EXPECT_LT(leaving, QByteArray(ending.Action) == "block" ? 3000 : 4000) << "the program waited for nothing";
+    const QByteArray met = QByteArray(QByteArray(ending.Action) == "block" ? "blocked in " : "held ") + ending.Stuck;
+    EXPECT_TRUE(faults.contains(met)) << faults.constData();
+    EXPECT_EQ(entries, QStringList{"p.txt"}) << "a file of the save's own was left";
+    EXPECT_EQ(now, ending.Saves ? GameSaved : SavedPuzzle) << (ending.Saves ? "the save was dropped" : "cancelled, yet saved");
+    if (*ending.Reports) {
+        EXPECT_TRUE(output.contains("reported: Не удалось сохранить «" + QFile::encodeName(path) + "/p.txt»: " + ending.Reports))
+            << "the failure was not reported: " << output.constData();
+    } else {
+        EXPECT_FALSE(output.contains("reported: ")) << output.constData();
+    }
+    std::printf("%s: the window hidden at once, the program ended %lld ms after it was left, %s\n", ending.Name,
+                static_cast<long long>(leaving), ending.Saves ? "the save done" : "the old file kept");
 }
 
+constexpr const char* Named = "O_TMPFILE:EOPNOTSUPP";
+
 const Ending Endings[] = {
-    {"ReadCancelledThenClosed", "Open1", "novenar-read", "read", "cancel-close"},
-    {"ReadCancelledThenExit", "Open1", "novenar-read", "read", "cancel-exit"},
-    {"ReadClosedBeforeTheProgressShows", "Open1", "novenar-read", "read", "close-early"},
-    {"ReadClosedWhileTheProgressShows", "Open1", "novenar-read", "read", "close"},
-    {"SaveCancelledThenClosed", "SaveAs1", "novenar-save", "fsync", "cancel-close"},
-    {"SaveCancelledThenExit", "SaveAs1", "novenar-save", "fsync", "cancel-exit"},
-    {"SaveClosedBeforeTheProgressShows", "SaveAs1", "novenar-save", "fsync", "close-early"},
-    {"SaveClosedWhileTheProgressShows", "SaveAs1", "novenar-save", "fsync", "close"},
+    {"ReadCancelledThenClosed", "Open1", "novenar-read", "read", "block", "", "cancel-close", false},
+    {"ReadCancelledThenExit", "Open1", "novenar-read", "read", "block", "", "cancel-exit", false},
+    {"ReadClosedBeforeTheProgressShows", "Open1", "novenar-read", "read", "block", "", "close-early", false},
+    {"ReadClosedWhileTheProgressShows", "Open1", "novenar-read", "read", "block", "", "close", false},
+    {"SaveCancelledThenClosed", "SaveAs1", "novenar-save", "fsync", "block", "", "cancel-close", false},
+    {"SaveCancelledThenExit", "SaveAs1", "novenar-save", "fsync", "block", "", "cancel-exit", false},
+    {"SaveClosedBeforeTheProgressShows", "SaveAs1", "novenar-save", "fsync", "hold:1000", "", "close-early", true},
+    {"SaveClosedWhileTheProgressShows", "SaveAs1", "novenar-save", "fsync", "hold:1000", "", "close", true},
+    {"NamedSaveClosedWhileTheProgressShows", "SaveAs1", "novenar-save", "fsync", "hold:1000", Named, "close", true},
+    {"SaveClosedWhileTheDiskNeverAnswers", "SaveAs1", "novenar-save", "fsync", "block", "", "close", true},
+    {"SaveClosedThenFailing", "SaveAs1", "novenar-save", "fsync", "hold:1000", "renameat:EIO", "close", false,
+     "ошибка ввода-вывода."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, ProgramEndTest, ::testing::ValuesIn(Endings),
@@ -305,6 +346,10 @@ protected:
             Command(Form->Exit1);
         else
             Form->windowHandle()->close();  // as a window manager closes it, through the platform
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const bool shown = std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* window) { return window->isVisible(); });
+        std::printf(shown ? "shown\n" : "hidden\n");
+        std::fflush(stdout);
     }
 };
 
@@ -331,9 +376,13 @@ TEST_F(DISABLED_StuckProgram, Leaves)
             QTimer::singleShot(100, Form.get(), [this, leave] { Leave(leave == "cancel-exit"); });
         });
     }
+    if (!qEnvironmentVariable("NOVENAR_TEST_REPORT").isEmpty())
+        Answers.CloseMessage();
     QTimer::singleShot(0, command, &QAction::trigger);
     QApplication::exec();
     EXPECT_FALSE(Form->isVisible());
+    for (const SeenMessage& message : Answers.Messages)
+        std::printf("reported: %s\n", qPrintable(message.Text));
 }
 
 }  // namespace
