@@ -5,7 +5,7 @@
 
 #include "board/BoardState.h"
 #include "tests/SavedPuzzles.h"
-#include "ui/AppTitle.h"
+#include "ui/text/AppTitle.h"
 
 #include <QDir>
 #include <QFile>

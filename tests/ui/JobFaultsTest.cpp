@@ -3,7 +3,7 @@
 // call is still stuck. Run with the fault-injection library preloaded (Linux).
 #include "FaultsFixture.h"
 
-#include "ui/MainUn.h"
+#include "ui/window/MainUn.h"
 
 #include <QLineEdit>
 #include <QProcess>

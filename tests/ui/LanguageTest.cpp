@@ -1,7 +1,7 @@
 // Qt's own texts speak Russian like the rest of the window: the file dialogs, the scroll bars.
 #include "WindowFixture.h"
 
-#include "ui/Language.h"
+#include "ui/text/Language.h"
 
 #include <QAbstractButton>
 #include <QDir>

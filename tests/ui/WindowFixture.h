@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Answerer.h"
-#include "ui/MainUn.h"
+#include "ui/window/MainUn.h"
 
 #include <QAccessible>
 #include <QApplication>

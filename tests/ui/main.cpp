@@ -1,6 +1,6 @@
 // gtest entry for the window tests: one QApplication for the whole run, in Russian as the
 // program is, offscreen by default.
-#include "ui/Startup.h"
+#include "ui/window/Startup.h"
 
 #include <QApplication>
 

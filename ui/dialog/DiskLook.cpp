@@ -1,5 +1,5 @@
 // Looks at the disk on threads of their own, for a window that never waits on a disk.
-#include "DiskLook.h"
+#include "ui/dialog/DiskLook.h"
 
 #include "files/disk/Files.h"
 #include "files/disk/Homes.h"

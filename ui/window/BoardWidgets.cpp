@@ -1,5 +1,5 @@
 // Cell buttons, the board and the digit pop-up, showing what the board tells them.
-#include "BoardWidgets.h"
+#include "ui/window/BoardWidgets.h"
 
 #include "board/BoardState.h"
 

@@ -1,7 +1,7 @@
 // What the program sets up before its window.
-#include "Startup.h"
+#include "ui/window/Startup.h"
 
-#include "Language.h"
+#include "ui/text/Language.h"
 #include "files/disk/SizeLimit.h"
 
 #include <QApplication>

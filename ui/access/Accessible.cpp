@@ -1,9 +1,9 @@
 // The board, its boxes and cells, and the window with its digit menu, as screen readers see them.
-#include "Accessible.h"
+#include "ui/access/Accessible.h"
 
-#include "Announcer.h"
-#include "BoardWidgets.h"
-#include "MainUn.h"
+#include "ui/access/Announcer.h"
+#include "ui/window/BoardWidgets.h"
+#include "ui/window/MainUn.h"
 
 #include <QAccessibleObject>
 #include <QAccessibleWidget>

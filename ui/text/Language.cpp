@@ -1,5 +1,5 @@
 // Qt's own Russian translation, so that its dialogs speak the language of the menus.
-#include "Language.h"
+#include "ui/text/Language.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -1,5 +1,5 @@
 // The application's title, derived from the executable's name.
-#include "AppTitle.h"
+#include "ui/text/AppTitle.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

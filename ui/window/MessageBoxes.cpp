@@ -1,7 +1,7 @@
 // Message boxes centred on the screen, captioned with the application's title.
-#include "MessageBoxes.h"
+#include "ui/window/MessageBoxes.h"
 
-#include "AppTitle.h"
+#include "ui/text/AppTitle.h"
 
 #include <QGridLayout>
 #include <QMessageBox>

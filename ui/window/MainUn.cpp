@@ -1,7 +1,7 @@
 // TMainForm: layout, modes and the commands of the cells and the menus.
-#include "MainUn.h"
+#include "ui/window/MainUn.h"
 
-#include "Accessible.h"
+#include "ui/access/Accessible.h"
 #include "board/BoardState.h"
 #include "board/Cells.h"
 #include "board/DigitMenu.h"

@@ -1,8 +1,8 @@
 // Disk work on a thread of its own, showing progress once it takes a while.
-#include "DiskJob.h"
+#include "ui/jobs/DiskJob.h"
 
-#include "AppTitle.h"
-#include "Language.h"
+#include "ui/text/AppTitle.h"
+#include "ui/text/Language.h"
 #include "files/disk/Files.h"
 
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 // A notification for screen readers, said once a command is over and the window is active.
-#include "Announcer.h"
+#include "ui/access/Announcer.h"
 
 #include <QAccessible>
 #include <QApplication>

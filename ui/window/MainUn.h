@@ -1,11 +1,11 @@
 // TMainForm: the one window, wiring its buttons and menus to the board.
 #pragma once
 
-#include "Announcer.h"
-#include "BoardWidgets.h"
-#include "DiskJob.h"
-#include "FileDialog.h"
-#include "MessageBoxes.h"
+#include "ui/access/Announcer.h"
+#include "ui/window/BoardWidgets.h"
+#include "ui/jobs/DiskJob.h"
+#include "ui/dialog/FileDialog.h"
+#include "ui/window/MessageBoxes.h"
 
 #include <QMainWindow>
 

@@ -1,7 +1,7 @@
 // Qt's own file dialog, rewired so that the window's thread never waits on the disk.
 #pragma once
 
-#include "DiskLook.h"
+#include "ui/dialog/DiskLook.h"
 
 #include <QFileDialog>
 #include <QFileIconProvider>

@@ -1,5 +1,5 @@
 // File > Open and File > Save as: run the dialog, then read or write the file as a disk job.
-#include "MainUn.h"
+#include "ui/window/MainUn.h"
 
 #include "board/BoardState.h"
 #include "board/Cells.h"

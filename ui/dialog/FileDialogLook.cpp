@@ -1,5 +1,5 @@
 // Which file dialog each system gets, and how Qt's own is furnished.
-#include "FileDialogLook.h"
+#include "ui/dialog/FileDialogLook.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

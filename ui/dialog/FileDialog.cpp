@@ -1,9 +1,9 @@
 // A file dialog as the window uses it: the folder and history kept for the run, nothing on disk.
-#include "FileDialog.h"
+#include "ui/dialog/FileDialog.h"
 
-#include "DiskLook.h"
-#include "FileDialogLook.h"
-#include "QtFileDialog.h"
+#include "ui/dialog/DiskLook.h"
+#include "ui/dialog/FileDialogLook.h"
+#include "ui/dialog/QtFileDialog.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -1,8 +1,8 @@
 // Qt's own file dialog, rewired so that the window's thread never waits on the disk.
-#include "QtFileDialog.h"
+#include "ui/dialog/QtFileDialog.h"
 
-#include "FileDialogLook.h"
-#include "Language.h"
+#include "ui/dialog/FileDialogLook.h"
+#include "ui/text/Language.h"
 
 #include <QAction>
 #include <QApplication>
