@@ -2,18 +2,11 @@
 #include "ui/access/Accessible.h"
 
 #include "ui/access/Announcer.h"
+#include "ui/access/KeyOrder.h"
 #include "ui/window/BoardWidgets.h"
 #include "ui/window/MainUn.h"
 
-#include <QAccessibleObject>
 #include <QAccessibleWidget>
-#include <QApplication>
-#include <QFrame>
-#include <QKeyEvent>
-#include <QScopedValueRollback>
-#include <QWindow>
-
-#include <memory>
 
 namespace novenar::ui {
 
@@ -49,7 +42,7 @@ public:
     }
 
     // The box, not the bare widget that lays its buttons out.
-    QAccessibleInterface* parent() const override { return Of(Board->Panel(rowIndex() / 3 * 3 + columnIndex() / 3)); }
+    QAccessibleInterface* parent() const override { return Of(Board->Box(rowIndex() / 3 * 3 + columnIndex() / 3)); }
 
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& actionName) override
@@ -69,8 +62,8 @@ public:
     bool isSelected() const override { return false; }
     QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
     QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
-    int columnIndex() const override { return Cell()->Tag() & 0x0F; }
-    int rowIndex() const override { return Cell()->Tag() >> 4; }
+    int columnIndex() const override { return Cell()->Col(); }
+    int rowIndex() const override { return Cell()->Row(); }
     int columnExtent() const override { return 1; }
     int rowExtent() const override { return 1; }
     QAccessibleInterface* table() const override { return Of(Board); }
@@ -83,7 +76,7 @@ private:
 // A box: a named group of its nine cells, row by row.
 class TBoxAccessible final : public QAccessibleWidget {
 public:
-    TBoxAccessible(QFrame* panel, TBoard* board) : QAccessibleWidget(panel, QAccessible::Grouping), Board(board) {}
+    TBoxAccessible(TBox* box, TBoard* board) : QAccessibleWidget(box, QAccessible::Grouping), Board(board) {}
 
     int childCount() const override { return 9; }
     QAccessibleInterface* child(int index) const override
@@ -106,11 +99,11 @@ public:
     }
 
 private:
-    // Asked each time: Qt may ask for this interface while the window is still building the board.
+    // Asked each time: Qt may ask for this interface while the board is still building its cells.
     TCellButton* Cell(int index) const
     {
-        const int box = Board->BoxOf(widget());
-        return box < 0 ? nullptr : Board->Cell(box % 3 * 3 + index % 3, box / 3 * 3 + index / 3);
+        const int box = static_cast<TBox*>(widget())->Index();
+        return Board->Cell(box % 3 * 3 + index % 3, box / 3 * 3 + index / 3);
     }
     TBoard* Board;
 };
@@ -126,7 +119,7 @@ public:
     {
         QRect area;
         for (int box = 0; box < 9; ++box)
-            area |= QRect(Board()->Panel(box)->mapToGlobal(QPoint(0, 0)), Board()->Panel(box)->size());
+            area |= QRect(Board()->Box(box)->mapToGlobal(QPoint(0, 0)), Board()->Box(box)->size());
         return area;
     }
 
@@ -166,29 +159,6 @@ private:
     TBoard* Board() const { return static_cast<TBoard*>(widget()); }
 };
 
-// What the window last said: a notification with no place on the screen.
-class TAnnouncerAccessible final : public QAccessibleObject {
-public:
-    explicit TAnnouncerAccessible(TAnnouncer* announcer) : QAccessibleObject(announcer) {}
-
-    QAccessible::Role role() const override { return QAccessible::Notification; }
-    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? Announcer()->Text() : QString(); }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state;
-        state.invisible = !Announcer()->Shown();
-        state.offscreen = true;
-        return state;
-    }
-    QAccessibleInterface* parent() const override { return Of(Announcer()->parent()); }
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-
-private:
-    TAnnouncer* Announcer() const { return static_cast<TAnnouncer*>(object()); }
-};
-
 // The window, with the digit menu among its children while it is shown (Qt leaves a pop-up
 // out of every list of children, though the menu names the window as its parent), and its
 // last notification once there is one.
@@ -224,117 +194,27 @@ private:
     }
 };
 
-// Keys typed at speed under a screen reader. Qt's AT-SPI bridge holds every key back until the
-// reader has seen it, then posts a copy of it to the window that had the focus when it was
-// typed. Two things then went wrong:
-// - The menu bar takes Alt from the key as typed, not from the copy, so Alt ran ahead of the
-//   keys before it: their copies, coming between Alt's press and release, undid it, and with
-//   Alt's own copy it closed the menu bar it had opened. So the menu bar is given Alt only as
-//   a key reaches a widget, in its turn with every other key, with or without a bridge.
-// - A copy sent to a window that has lost the focus since (a menu that closed) was lost; it
-//   goes where the key would go now. When the reader is slow to answer, the bridge posts all
-//   the keys it holds at once, so the next key may come before the window system has moved the
-//   focus away from the closed menu.
-class TKeyOrder final : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (Giving)
-            return QObject::eventFilter(watched, event);
-        const QEvent::Type type = event->type();
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
-            AltDown = false;
-        } else if (type == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt) {
-            event->accept();  // not on to the widget's parents either
-            return true;      // the menu bar's own early look at Alt
-        } else if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (auto* window = qobject_cast<QWindow*>(watched)) {
-                QWindow* now = event->spontaneous() ? nullptr : KeyWindow();
-                if (now && now != window) {
-                    const std::unique_ptr<QEvent> copy(event->clone());
-                    QCoreApplication::sendEvent(now, copy.get());
-                    return true;
-                }
-            } else if (watched == FirstReceiver()) {
-                if (type == QEvent::KeyPress) {
-                    // Alt alone: a copy of the press, unlike the key as typed, has no Alt modifier yet.
-                    AltDown = key->key() == Qt::Key_Alt && (key->modifiers() & ~Qt::AltModifier) == Qt::NoModifier
-                        && !key->isAutoRepeat();
-                } else if (key->key() == Qt::Key_Alt && AltDown) {
-                    AltDown = false;
-                    GiveAlt(static_cast<QWidget*>(watched));
-                    event->accept();
-                    return true;
-                }
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    // The widget a window hands a key to, before it goes up to the widget's parents.
-    static QObject* FirstReceiver()
-    {
-        if (QWidget* grabber = QWidget::keyboardGrabber())
-            return grabber;
-        if (QWidget* popup = QApplication::activePopupWidget())
-            return popup->focusWidget() ? popup->focusWidget() : popup;
-        return QApplication::focusWidget();
-    }
-
-    // The window a key typed now would go to. Asked of the widgets first: a menu that has just
-    // closed may still be the focus window until the window system says otherwise.
-    static QWindow* KeyWindow()
-    {
-        if (auto* widget = qobject_cast<QWidget*>(FirstReceiver()))
-            if (QWindow* window = widget->window()->windowHandle())
-                return window;
-        return QGuiApplication::focusWindow();
-    }
-
-    // Alt pressed and released with nothing between: the menu bar's own Alt, as Qt gives it.
-    void GiveAlt(QWidget* to)
-    {
-        const QScopedValueRollback<bool> giving(Giving, true);
-        // Qt reads a modifier key's own modifier flipped: this override reads as Alt with Alt held.
-        QKeyEvent arm(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
-        QCoreApplication::sendEvent(to, &arm);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
-        QCoreApplication::sendEvent(to, &release);
-    }
-
-    bool AltDown = false;
-    bool Giving = false;
-};
-
-// None of the window's classes declares its own meta-object, so each is asked for by the
-// name of the Qt class it derives from.
-QAccessibleInterface* Factory(const QString& className, QObject* object)
+// The board found above a widget of its, if any.
+TBoard* BoardAbove(const QWidget* widget)
 {
-    if (auto* announcer = dynamic_cast<TAnnouncer*>(object))
-        return new TAnnouncerAccessible(announcer);
-    auto* widget = qobject_cast<QWidget*>(object);
-    if (!widget)
-        return nullptr;
-    if (className == QLatin1String("QPushButton")) {
-        auto* cell = dynamic_cast<TCellButton*>(widget);
-        for (QWidget* above = widget->parentWidget(); cell && above; above = above->parentWidget())
-            if (auto* board = dynamic_cast<TBoard*>(above))
-                return new TCellAccessible(cell, board);
-    } else if (className == QLatin1String("QFrame")) {
-        if (auto* board = dynamic_cast<TBoard*>(widget->parentWidget()))
-            return new TBoxAccessible(static_cast<QFrame*>(widget), board);
-    } else if (className == QLatin1String("QWidget")) {
-        if (auto* board = dynamic_cast<TBoard*>(widget))
-            return new TBoardAccessible(board);
-    } else if (className == QLatin1String("QMainWindow")) {
-        if (auto* form = dynamic_cast<TMainForm*>(widget))
-            return new TFormAccessible(form);
-    }
+    for (QWidget* above = widget->parentWidget(); above; above = above->parentWidget())
+        if (auto* board = qobject_cast<TBoard*>(above))
+            return board;
+    return nullptr;
+}
+
+QAccessibleInterface* Factory(const QString&, QObject* object)
+{
+    if (auto* cell = qobject_cast<TCellButton*>(object))
+        if (TBoard* board = BoardAbove(cell))
+            return new TCellAccessible(cell, board);
+    if (auto* box = qobject_cast<TBox*>(object))
+        if (auto* board = qobject_cast<TBoard*>(box->parentWidget()))
+            return new TBoxAccessible(box, board);
+    if (auto* board = qobject_cast<TBoard*>(object))
+        return new TBoardAccessible(board);
+    if (auto* form = qobject_cast<TMainForm*>(object))
+        return new TFormAccessible(form);
     return nullptr;
 }
 
@@ -344,10 +224,10 @@ void InstallAccessibility()
 {
     static const bool installed = [] {
         QAccessible::installFactory(Factory);
-        qApp->installEventFilter(new TKeyOrder(qApp));
         return true;
     }();
     (void)installed;
+    InstallKeyOrder();
 }
 
 }  // namespace novenar::ui

@@ -2,13 +2,52 @@
 #include "ui/access/Announcer.h"
 
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QApplication>
 #include <QWidget>
 
 namespace novenar::ui {
 
+namespace {
+
+// What the window last said: a notification with no place on the screen.
+class TAnnouncerAccessible final : public QAccessibleObject {
+public:
+    explicit TAnnouncerAccessible(TAnnouncer* announcer) : QAccessibleObject(announcer) {}
+
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? Announcer()->Text() : QString(); }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.invisible = !Announcer()->Shown();
+        state.offscreen = true;
+        return state;
+    }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(Announcer()->parent()); }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+private:
+    TAnnouncer* Announcer() const { return static_cast<TAnnouncer*>(object()); }
+};
+
+QAccessibleInterface* Factory(const QString&, QObject* object)
+{
+    auto* announcer = qobject_cast<TAnnouncer*>(object);
+    return announcer ? new TAnnouncerAccessible(announcer) : nullptr;
+}
+
+}  // namespace
+
 TAnnouncer::TAnnouncer(QWidget* window) : QObject(window), Window(window)
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(Factory);
+        return true;
+    }();
+    (void)installed;
 }
 
 void TAnnouncer::Say(const QString& sentence)

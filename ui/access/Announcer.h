@@ -14,8 +14,10 @@ namespace novenar::ui {
 // A notification that screen readers speak as it shows (Orca speaks a notification whatever
 // has the focus), so that the cells never need the focus to be heard.
 class TAnnouncer final : public QObject {
+    Q_OBJECT
+
 public:
-    // window is the main window; the announcer is its child.
+    // window is the window it speaks for; the announcer is its child.
     explicit TAnnouncer(QWidget* window);
 
     // What a command did, said once the command is over and the window is the active one,

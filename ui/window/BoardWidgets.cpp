@@ -1,4 +1,4 @@
-// Cell buttons, the board and the digit pop-up, showing what the board tells them.
+// Cell buttons, the boxes, the board and the digit pop-up, showing what the board tells them.
 #include "ui/window/BoardWidgets.h"
 
 #include "board/BoardState.h"
@@ -16,6 +16,12 @@
 namespace novenar::ui {
 
 namespace {
+
+constexpr int BoxSize = 98;  // a box panel: 96 pixels of buttons inside a one-pixel border
+constexpr int CellSize = 32;
+constexpr int BoardLeft = 32;
+constexpr int BoardTop = 16;
+static_assert(TBoard::Width == BoardLeft + 3 * BoxSize && TBoard::Height == BoardTop + 3 * BoxSize);
 
 // A screen reader's click lands a pixel or two from where it first pointed (Orca clicks once
 // more, a pixel to the right, when it cannot tell that its first click arrived): the menu
@@ -45,7 +51,7 @@ int QuietDepth = 0;
 bool InsideABoard(const QObject* object)
 {
     for (const QObject* above = object ? object->parent() : nullptr; above; above = above->parent())
-        if (dynamic_cast<const TBoard*>(above))
+        if (qobject_cast<const TBoard*>(above))
             return true;
     return false;
 }
@@ -68,54 +74,50 @@ void PassAllButCells(QAccessibleEvent* event)
 
 }  // namespace
 
-TCellButton::TCellButton(int tag, QWidget* parent) : QPushButton(parent)
+TCellButton::TCellButton(int col, int row, QWidget* parent) : QPushButton(parent), CellCol(col), CellRow(row)
 {
-    setProperty("tag", tag);
     setFocusPolicy(Qt::NoFocus);
     setAutoDefault(false);
-    // Connected before the window's own handler, so that the window sees where the click came from.
+    // Connected before the board's own relay, so that the window sees where the click came from.
     connect(this, &QAbstractButton::clicked, this, [this] { ByMouse = Releasing; });
     ToldName = SpokenName();
     ToldDescription = SpokenDescription();
 }
 
-int TCellButton::Tag() const
-{
-    return property("tag").toInt();
-}
-
 QString TCellButton::Place() const
 {
-    return QStringLiteral("Строка %1, столбец %2").arg((Tag() >> 4) + 1).arg((Tag() & 0x0F) + 1);
+    return QStringLiteral("Строка %1, столбец %2").arg(CellRow + 1).arg(CellCol + 1);
+}
+
+bool TCellButton::Wrong() const
+{
+    return Colour == board::Red && board::Givens[CellRow][CellCol] == 0;
 }
 
 // What a sighted player sees, in words: an empty cell shows no colour or weight, a given is
 // bold, and red marks a player's digit whose row, column or box the last check found wrong.
 QString TCellButton::SpokenName() const
 {
-    const QString digit = QString::fromStdString(Caption).trimmed();
-    if (digit.isEmpty())
+    const int digit = board::Values[CellRow][CellCol];
+    if (digit == 0)
         return QStringLiteral("пусто");
-    return Red && !Bold ? digit + QStringLiteral(" ошибка") : digit;
+    return Wrong() ? QStringLiteral("%1 ошибка").arg(digit) : QString::number(digit);
 }
 
 QString TCellButton::SpokenDescription() const
 {
-    const int row = Tag() >> 4;
-    const int col = Tag() & 0x0F;
-    const QString place = Place() + QStringLiteral(", квадрат %1. ").arg(row / 3 * 3 + col / 3 + 1);
-    if (QString::fromStdString(Caption).trimmed().isEmpty())
+    const QString place = Place() + QStringLiteral(", квадрат %1. ").arg(CellRow / 3 * 3 + CellCol / 3 + 1);
+    if (board::Values[CellRow][CellCol] == 0)
         return place + QStringLiteral("Пустая клетка.");
-    if (Bold)
+    if (board::Givens[CellRow][CellCol] != 0)
         return place + QStringLiteral("Исходная цифра.");
-    if (Red)
+    if (Wrong())
         return place + QStringLiteral("Ваша цифра; её строка, столбец или квадрат решены неверно.");
     return place + QStringLiteral("Ваша цифра.");
 }
 
 void TCellButton::SetCaption(const std::string& text)
 {
-    Caption = text;
     setText(QString::fromStdString(text));
     Tell();
 }
@@ -129,7 +131,6 @@ void TCellButton::SetFontSize(int points)
 
 void TCellButton::SetBold(bool bold)
 {
-    Bold = bold;
     QFont f = font();
     f.setBold(bold);
     setFont(f);
@@ -138,7 +139,7 @@ void TCellButton::SetBold(bool bold)
 
 void TCellButton::SetFontColour(board::Colour colour)
 {
-    Red = colour == board::Red;
+    Colour = colour;
     QPalette p = palette();
     p.setColor(QPalette::ButtonText, QColor(colour.Red, colour.Green, colour.Blue));
     setPalette(p);
@@ -180,18 +181,41 @@ TQuietCells::~TQuietCells()
         QAccessible::installUpdateHandler(Replaced);
 }
 
-TBoard::TBoard(const TCells& cells, const TPanels& panels, QWidget* parent)
-    : QWidget(parent), Cells(&cells), Panels(&panels)
+TBox::TBox(int box, QWidget* parent) : QFrame(parent), Number(box)
 {
-    setAccessibleName(QStringLiteral("Поле"));
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    const int I = box / 3;
+    const int J = box % 3;
+    setGeometry(BoardLeft + BoxSize * J, BoardTop + BoxSize * I, BoxSize, BoxSize);
+    setAccessibleName(QStringLiteral("Квадрат %1").arg(box + 1));
+    setAccessibleDescription(
+        QStringLiteral("Строки %1–%2, столбцы %3–%4").arg(3 * I + 1).arg(3 * I + 3).arg(3 * J + 1).arg(3 * J + 3));
 }
 
-int TBoard::BoxOf(const QWidget* panel) const
+TBoard::TBoard(QWidget* parent) : QWidget(parent)
 {
-    for (int box = 0; box < 9; ++box)
-        if (Panel(box) == panel)
-            return box;
-    return -1;
+    setAccessibleName(QStringLiteral("Поле"));
+    // Covers the client area, so that the boxes keep their places in it.
+    setGeometry(0, 0, Width, Height);
+    for (int I = 0; I < 3; ++I)
+        for (int J = 0; J < 3; ++J) {
+            auto* box = new TBox(3 * I + J, this);
+            Boxes[I][J] = box;
+            // The buttons sit in the box's client area, inside its border.
+            auto* inside = new QWidget(box);
+            inside->setGeometry(box->contentsRect());
+            for (int K = 0; K < 3; ++K)
+                for (int L = 0; L < 3; ++L) {
+                    const int row = 3 * I + K;
+                    const int col = 3 * J + L;
+                    auto* cell = new TCellButton(col, row, inside);
+                    cell->setGeometry(CellSize * L, CellSize * K, CellSize, CellSize);
+                    Cells[row][col] = cell;
+                    board::Buttons[row][col] = cell;
+                    connect(cell, &QPushButton::clicked, this, [this, cell] { emit Clicked(cell); });
+                }
+        }
 }
 
 TCellButton* TBoard::SelectedCell() const

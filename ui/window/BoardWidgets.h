@@ -1,33 +1,39 @@
-// The Qt side of the board's views: a cell button, the board that holds the boxes, the digit pop-up.
+// The Qt side of the board's views: a cell button, a box, the board that owns them, the digit pop-up.
 #pragma once
 
+#include "board/Colour.h"
 #include "board/Views.h"
 
+#include <QFrame>
 #include <QMenu>
 #include <QPushButton>
 
 #include <functional>
 #include <string>
 
-class QFrame;
-
 namespace novenar::ui {
 
 // A raised 32 x 32 push button that never takes the focus and shows one cell.
 class TCellButton final : public QPushButton, public board::CellView {
-public:
-    // tag is col + 16 * row, as the click decodes it
-    TCellButton(int tag, QWidget* parent);
+    Q_OBJECT
 
-    int Tag() const;
+public:
+    // col and row are 0..8
+    TCellButton(int col, int row, QWidget* parent);
+
+    int Col() const { return CellCol; }
+    int Row() const { return CellRow; }
+    // The cell's integer tag: its column in the low four bits, its row in the next four.
+    int Tag() const { return CellCol + 16 * CellRow; }
     // "Строка 3, столбец 5": which cell this is, for the digit menu to say.
     QString Place() const;
     // Whether the last click came from the mouse, rather than a screen reader's press.
     bool ClickedByMouse() const { return ByMouse; }
 
-    // What the cell shows, in words, for assistive technology: its name is its content alone
-    // ("7", "пусто", "7 ошибка"), one word a screen reader's review steps over with one key,
-    // and its description says where it is and whose digit it holds.
+    // What the cell shows, in words, for assistive technology, read from the board's own state
+    // and the colour the board gave the cell: its name is its content alone ("7", "пусто",
+    // "7 ошибка"), one word a screen reader's review steps over with one key, and its
+    // description says where it is and whose digit it holds.
     QString SpokenName() const;
     QString SpokenDescription() const;
 
@@ -40,34 +46,52 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // A player's digit that the last check painted red.
+    bool Wrong() const;
     // Tells assistive technology of a change of name or description.
     void Tell();
 
-    std::string Caption = " ";
-    bool Bold = false;
-    bool Red = false;
+    const int CellCol;
+    const int CellRow;
+    board::Colour Colour = board::Black;
     bool Releasing = false;
     bool ByMouse = false;
     QString ToldName;
     QString ToldDescription;
 };
 
-// The nine box panels. Screen readers see it as a 9 x 9 table of nine named boxes, in which
-// the selected cell has the focus whenever the keyboard focus is on the board.
-class TBoard final : public QWidget {
-public:
-    using TCells = TCellButton* [9][9];  // [row][col]
-    using TPanels = QFrame* [3][3];      // [box row][box column]
+// One of the nine box panels, holding three rows of three cells inside its one-pixel border.
+class TBox final : public QFrame {
+    Q_OBJECT
 
-    // cells and panels are the window's own grids, filled as it builds the board.
-    TBoard(const TCells& cells, const TPanels& panels, QWidget* parent);
+public:
+    // box is 0..8, left to right and top to bottom
+    TBox(int box, QWidget* parent);
+
+    int Index() const { return Number; }
+
+private:
+    const int Number;
+};
+
+// The nine boxes and their 81 cells, which it owns. Screen readers see it as a 9 x 9 table of
+// nine named boxes, in which the selected cell has the focus whenever the keyboard focus is on
+// the board.
+class TBoard final : public QWidget {
+    Q_OBJECT
+
+public:
+    // The client area the board is laid out in.
+    static constexpr int Width = 326;
+    static constexpr int Height = 310;
+
+    // Builds the boxes and their cells and records every cell in the board's state.
+    explicit TBoard(QWidget* parent);
 
     // col and row are 0..8
-    TCellButton* Cell(int col, int row) const { return (*Cells)[row][col]; }
-    // box is 0..8, left to right and top to bottom
-    QFrame* Panel(int box) const { return (*Panels)[box / 3][box % 3]; }
-    // The box a panel shows, or -1 for another widget.
-    int BoxOf(const QWidget* panel) const;
+    TCellButton* Cell(int col, int row) const { return Cells[row][col]; }
+    // box is 0..8
+    TBox* Box(int box) const { return Boxes[box / 3][box % 3]; }
     TCellButton* SelectedCell() const;
     bool HasFocus() const { return Focused; }
     // Tells a screen reader the selected cell has the focus, so that it reads it out; only
@@ -77,13 +101,17 @@ public:
     // Whether the cell has been announced since the board last took the keyboard focus.
     bool CellAnnounced() const { return Focused && Told; }
 
+signals:
+    // A cell was clicked, by the mouse or by a screen reader's press.
+    void Clicked(novenar::ui::TCellButton* cell);
+
 protected:
     // Watches the widget that holds the keyboard focus for the board.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    const TCells* Cells;
-    const TPanels* Panels;
+    TBox* Boxes[3][3] = {};
+    TCellButton* Cells[9][9] = {};  // [row][col]
     bool Focused = false;
     bool Told = false;
 };
@@ -103,6 +131,8 @@ public:
 
 // The pop-up of ten items: "[  ]" at position 0, then "1" to "9".
 class TDigitPopup final : public QMenu, public board::DigitMenu {
+    Q_OBJECT
+
 public:
     explicit TDigitPopup(QWidget* parent);
 

@@ -1,16 +1,15 @@
 // TMainForm: layout, modes and the commands of the cells and the menus.
 #include "ui/window/MainUn.h"
 
-#include "ui/access/Accessible.h"
 #include "board/BoardState.h"
 #include "board/Cells.h"
 #include "board/DigitMenu.h"
 #include "board/Solution.h"
+#include "ui/access/Accessible.h"
 
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QFrame>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,13 +29,6 @@ static void InitResources()
 namespace novenar::ui {
 
 namespace {
-
-constexpr int BoxSize = 98;      // a box panel: 96 pixels of buttons inside a one-pixel border
-constexpr int CellSize = 32;
-constexpr int BoardLeft = 32;
-constexpr int BoardTop = 16;
-constexpr int ClientWidth = BoardLeft + 3 * BoxSize;   // 326
-constexpr int ClientHeight = BoardTop + 3 * BoxSize;   // 310
 
 const QString AboutText = QStringLiteral(
     "Novenar\n"
@@ -111,10 +103,9 @@ void TMainForm::BuildMenus()
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu1->Opened = [this] { Announcer->SayNow(PopupMenu1->accessibleName()); };  // its cell
     Empty1 = AddItem(PopupMenu1, "Empty1", QStringLiteral("[  ]"));
-    DigitItems[0] = Empty1;
     for (int digit = 1; digit <= 9; ++digit) {
         const QByteArray name = "N" + QByteArray::number(digit) + "1";
-        DigitItems[digit] = AddItem(PopupMenu1, name.constData(), QString::number(digit));
+        AddItem(PopupMenu1, name.constData(), QString::number(digit));
     }
 
     // A screen reader's or voice control's press triggers an item and leaves its menu up; a
@@ -130,15 +121,19 @@ void TMainForm::BuildMenus()
             }
         });
 
-    connect(New1, &QAction::triggered, this, [this] { Post(&TMainForm::New1Click); });
-    connect(Open1, &QAction::triggered, this, [this] { Post(&TMainForm::Open1Click); });
-    connect(SaveAs1, &QAction::triggered, this, [this] { Post(&TMainForm::SaveAs1Click); });
-    connect(Exit1, &QAction::triggered, this, [this] { Post(&TMainForm::Exit1Click); });
-    connect(EditModeMenu, &QAction::triggered, this, [this] { Post(&TMainForm::EditModeMenuClick); });
-    connect(CheatModeMenu, &QAction::triggered, this, [this] { Post(&TMainForm::CheatModeMenuClick); });
-    connect(GameModeMenu, &QAction::triggered, this, [this] { Post(&TMainForm::GameModeMenuClick); });
-    connect(ResetMenu, &QAction::triggered, this, [this] { Post(&TMainForm::ResetMenuClick); });
-    connect(About1, &QAction::triggered, this, [this] { Post(&TMainForm::About1Click); });
+    const std::pair<QAction*, void (TMainForm::*)()> handlers[] = {
+        {New1, &TMainForm::New1Click},
+        {Open1, &TMainForm::Open1Click},
+        {SaveAs1, &TMainForm::SaveAs1Click},
+        {Exit1, &TMainForm::Exit1Click},
+        {EditModeMenu, &TMainForm::EditModeMenuClick},
+        {CheatModeMenu, &TMainForm::CheatModeMenuClick},
+        {GameModeMenu, &TMainForm::GameModeMenuClick},
+        {ResetMenu, &TMainForm::ResetMenuClick},
+        {About1, &TMainForm::About1Click},
+    };
+    for (const auto& [item, handler] : handlers)
+        connect(item, &QAction::triggered, this, [this, handler] { Run(handler); }, Qt::QueuedConnection);
 }
 
 void TMainForm::BuildDialogs()
@@ -155,45 +150,19 @@ void TMainForm::FormCreate()
     scroller->setBackgroundRole(QPalette::Window);
     scroller->setWidgetResizable(false);
     auto* client = new QWidget;
-    client->setFixedSize(ClientWidth, ClientHeight);
+    client->setFixedSize(TBoard::Width, TBoard::Height);
 
     EditLbl = new QLabel(QStringLiteral("EditLbl"), client);
     EditLbl->setObjectName(QStringLiteral("EditLbl"));
     EditLbl->move(48, 0);
     EditLbl->adjustSize();
 
-    // Covers the client area, so that the panels keep their places in it.
-    Board = new TBoard(Cells, Panels, client);
-    Board->setGeometry(0, 0, ClientWidth, ClientHeight);
+    Board = new TBoard(client);
     Board->Announced = [this] { Announcer->Flush(); };  // what a command did, after the cell
     Announcer->Ready = [this] { return Board->CellAnnounced(); };
     scroller->installEventFilter(Board);  // the scroll area holds the keyboard focus for the board
-
-    for (int I = 0; I < 3; ++I)
-        for (int J = 0; J < 3; ++J) {
-            auto* panel = new QFrame(Board);
-            Panels[I][J] = panel;
-            panel->setFrameStyle(QFrame::Box | QFrame::Plain);
-            panel->setLineWidth(1);
-            panel->setGeometry(BoardLeft + BoxSize * J, BoardTop + BoxSize * I, BoxSize, BoxSize);
-            panel->setAccessibleName(QStringLiteral("Квадрат %1").arg(3 * I + J + 1));
-            panel->setAccessibleDescription(
-                QStringLiteral("Строки %1–%2, столбцы %3–%4").arg(3 * I + 1).arg(3 * I + 3).arg(3 * J + 1).arg(3 * J + 3));
-            // The buttons sit in the panel's client area, inside its border.
-            auto* inside = new QWidget(panel);
-            inside->setGeometry(panel->contentsRect());
-            for (int K = 0; K < 3; ++K)
-                for (int L = 0; L < 3; ++L) {
-                    const int row = 3 * I + K;
-                    const int col = 3 * J + L;
-                    auto* button = new TCellButton(col + 16 * row, inside);
-                    button->setGeometry(CellSize * L, CellSize * K, CellSize, CellSize);
-                    Cells[row][col] = button;
-                    board::Buttons[row][col] = button;
-                    connect(button, &QPushButton::clicked, this,
-                            [this, button] { Post([this, button] { CellClick(button); }); });
-                }
-        }
+    connect(Board, &TBoard::Clicked, this, [this](TCellButton* cell) { Run([this, cell] { CellClick(cell); }); },
+            Qt::QueuedConnection);
 
     scroller->setWidget(client);
     setCentralWidget(scroller);
@@ -239,24 +208,28 @@ void TMainForm::FitOuterSize()
 }
 
 template <typename Handler>
-void TMainForm::Post(Handler handler)
-{
-    QMetaObject::invokeMethod(this, [this, handler] { Run(handler); }, Qt::QueuedConnection);
-}
-
-template <typename Handler>
 void TMainForm::Run(Handler handler)
 {
     // One command at a time: a press that arrives while a menu, a box or a disk job of another
     // command is up (a screen reader's, say) is dropped, not run inside it.
     if (Running || Jobs.Running())
         return;
+    if constexpr (std::is_member_function_pointer_v<Handler>)
+        Guarded([this, handler] { (this->*handler)(); });
+    else
+        Guarded(handler);
+}
+
+void TMainForm::Finish(const std::function<void()>& finish)
+{
+    Guarded(finish);
+}
+
+void TMainForm::Guarded(const std::function<void()>& command)
+{
     const QScopedValueRollback<bool> running(Running, true);
     try {
-        if constexpr (std::is_member_function_pointer_v<Handler>)
-            (this->*handler)();
-        else
-            handler();
+        command();
     } catch (const std::exception& error) {
         ShowError(this, QString::fromStdString(error.what()));
     }
@@ -306,9 +279,8 @@ void TMainForm::EnterGameMode(bool hint)
 
 void TMainForm::CellClick(TCellButton* sender)
 {
-    const int tag = sender->Tag();
-    board::SelCol = tag & 0x0F;
-    board::SelRow = (tag & 0xF0) >> 4;
+    board::SelCol = sender->Col();
+    board::SelRow = sender->Row();
     if (!board::EditMode && board::Givens[board::SelRow][board::SelCol] != 0) {
         Board->AnnounceSelectedCell();  // nothing changes, but a screen reader says what stands there
         return;

@@ -2,15 +2,14 @@
 #pragma once
 
 #include "ui/access/Announcer.h"
-#include "ui/window/BoardWidgets.h"
-#include "ui/jobs/DiskJob.h"
 #include "ui/dialog/FileDialog.h"
+#include "ui/jobs/DiskJob.h"
+#include "ui/window/BoardWidgets.h"
 #include "ui/window/MessageBoxes.h"
 
 #include <QMainWindow>
 
 class QAction;
-class QFrame;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -18,6 +17,8 @@ class QMenuBar;
 namespace novenar::ui {
 
 class TMainForm final : public QMainWindow {
+    Q_OBJECT
+
 public:
     explicit TMainForm(QWidget* parent = nullptr);
 
@@ -60,11 +61,8 @@ public:
     QAction* ResetMenu = nullptr;
     QAction* About1 = nullptr;
     QAction* Empty1 = nullptr;
-    QAction* DigitItems[10] = {};  // Empty1, N11 ... N91
 
-    TBoard* Board = nullptr;
-    QFrame* Panels[3][3] = {};
-    TCellButton* Cells[9][9] = {};  // [row][col]
+    TBoard* Board = nullptr;  // its boxes and cells
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,21 +79,20 @@ private:
     void SetBusy(bool busy);
     // Puts an opened puzzle on the board and starts the game.
     void LoadPuzzle(const files::Puzzle& puzzle);
-    // Queues a command for the event loop: whatever asked for it (a click, a screen reader's
-    // press) gets its answer at once, and the command runs after, as if clicked.
-    template <typename Handler>
-    void Post(Handler handler);
-    // Runs a command unless another, or a disk job, is still running; an error that ends it is
-    // reported and the program goes on.
+    // Runs a command unless another, or a disk job, is still running. Commands are run from
+    // queued calls: whatever asked for one (a click, a screen reader's press) gets its answer
+    // at once, and the command runs after, as if clicked.
     template <typename Handler>
     void Run(Handler handler);
+    // Runs what a finished disk job hands back: its own command, which no press can drop.
+    void Finish(const std::function<void()>& finish);
+    // Runs a command or a job's result; an error that ends it is reported and the program goes on.
+    void Guarded(const std::function<void()>& command);
 
     TMessages Messages{this};
     bool OuterSizeFixed = false;
     bool Running = false;  // a command is running, its modal loops included
-    // A job's result is delivered as a command of its own, once the job has ended.
-    TDiskJob Jobs{this, [this](bool busy) { SetBusy(busy); },
-                  [this](std::function<void()> finish) { Run(std::move(finish)); }};
+    TDiskJob Jobs{this, [this](bool busy) { SetBusy(busy); }, [this](const std::function<void()>& finish) { Finish(finish); }};
 };
 
 }  // namespace novenar::ui
