@@ -1,12 +1,12 @@
-// Disk work as a job: a thread of its own, progress after a delay, Cancel, a result handed back.
+// Disk work as a job: a call off the window's thread, Cancel, a result handed back, and its progress.
 #pragma once
 
 #include "files/disk/PuzzleDisk.h"
+#include "ui/jobs/Call.h"
+#include "ui/jobs/JobProgress.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -14,30 +14,21 @@
 #include <type_traits>
 #include <utility>
 
-class QProgressDialog;
 class QWidget;
 
 namespace novenar::ui {
 
-// What a kind of job is called, and what its progress dialog says.
-struct TJobKind {
-    const char* Thread;  // the working thread's name, 15 bytes at most
-    const char* Dialog;  // the progress dialog's object name
-    QString Doing;       // "Чтение файла «%1»", %1 the file's name
-    QString Counted;     // "Прочитано %1 из %2", once the file's size is known; empty if never
-};
-
-// Runs one job at a time on a detached thread, so that a disk that never answers keeps only
-// that thread: the window never waits for it, and the program ends without joining it.
+// Runs one job at a time as a call of its own (see jobs::TCall): a disk that never answers
+// keeps only that call's thread, the window never waits for it, and the program ends without
+// joining it. What the job has done so far is shown by its progress, a thing of its own.
 class TDiskJob final : public QObject {
 public:
     // The progress dialog shows over `window`. `busy` is told when a job starts and when it
     // ends or is cancelled; `deliver` runs, on the window's thread, what a finished job hands
     // back: a call that takes the result, or one that throws the job's error.
-    TDiskJob(QWidget* window, std::function<void(bool)> busy, std::function<void(std::function<void()>)> deliver);
-    ~TDiskJob() override;
+    TDiskJob(QWidget* window, std::function<void(bool)> busy, std::function<void(const std::function<void()>&)> deliver);
 
-    bool Running() const { return Job != nullptr; }
+    bool Running() const { return Call.Waiting(); }
 
     // Runs work(stop, progress) for the file at `path` on its own thread, and later done(its
     // result) through `deliver`; a thrown error goes to `deliver` instead. Nothing is delivered
@@ -57,29 +48,20 @@ public:
         });
     }
 
-    // Drops the running job at once, as the dialog's Cancel does, and asks its thread to stop.
+    // Drops the running job at once, as the progress dialog's Cancel does, and asks its thread
+    // to stop.
     void Cancel();
 
 private:
-    struct TShared;
     using TWork = std::function<std::function<void()>(std::stop_token, files::ReadProgress&)>;
 
     void Launch(const TJobKind& kind, const QString& path, TWork work);
-    void Finished(const std::weak_ptr<TShared>& finished);
-    void ShowDialog();
-    void ShowProgress();
     void End();
 
-    QWidget* Window;
     std::function<void(bool)> Busy;
-    std::function<void(std::function<void()>)> Deliver;
-    std::shared_ptr<TShared> Job;  // the running job's, shared with its thread
-    std::stop_source Stop;
-    TJobKind Kind;
-    QString Name;  // the file's, without its folder
-    QPointer<QProgressDialog> Dialog;
-    QTimer Delay;
-    QTimer Refresh;
+    std::function<void(const std::function<void()>&)> Deliver;
+    TJobProgress Progress;
+    jobs::TCall Call;  // the running job's
 };
 
 }  // namespace novenar::ui

@@ -4,8 +4,7 @@
 #include "board/BoardState.h"
 #include "board/Cells.h"
 #include "files/disk/PuzzleDisk.h"
-
-#include <QFileInfo>
+#include "ui/text/Paths.h"
 
 namespace novenar::ui {
 
@@ -28,7 +27,7 @@ void TMainForm::Open1Click()
         [path](std::stop_token stop, files::ReadProgress& progress) { return files::ReadPuzzleFile(path, progress, stop); },
         [this, path](const files::Puzzle& puzzle) {
             LoadPuzzle(puzzle);
-            Announcer->Say(QStringLiteral("Открыт файл «%1».").arg(QFileInfo(path).fileName()));
+            Announcer->Say(QStringLiteral("Открыт файл «%1».").arg(FileNameOf(path)));
         });
 }
 
@@ -57,7 +56,7 @@ void TMainForm::SaveAs1Click()
         [path, bytes = files::FormatPuzzle(board::Givens)](std::stop_token stop, files::ReadProgress&) {
             files::WritePuzzleFile(path, bytes, stop);
         },
-        [this, path] { Announcer->Say(QStringLiteral("Сохранено в файл «%1».").arg(QFileInfo(path).fileName())); });
+        [this, path] { Announcer->Say(QStringLiteral("Сохранено в файл «%1».").arg(FileNameOf(path))); });
 }
 
 }  // namespace novenar::ui
