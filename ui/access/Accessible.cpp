@@ -162,35 +162,17 @@ private:
 // The window, with the digit menu among its children while it is shown (Qt leaves a pop-up
 // out of every list of children, though the menu names the window as its parent), and its
 // last notification once there is one.
-class TFormAccessible final : public QAccessibleWidget {
+class TFormAccessible final : public TAnnouncingWindowAccessible {
 public:
-    explicit TFormAccessible(TMainForm* form) : QAccessibleWidget(form, QAccessible::Window) {}
+    explicit TFormAccessible(TMainForm* form) : TAnnouncingWindowAccessible(form, QAccessible::Window) {}
 
-    int childCount() const override { return static_cast<int>(Extra().size()) + QAccessibleWidget::childCount(); }
-    QAccessibleInterface* child(int index) const override
+protected:
+    QList<QObject*> Extra() const override
     {
-        const int own = QAccessibleWidget::childCount();
-        const QList<QObject*> extra = Extra();
-        if (index >= own && index - own < extra.size())
-            return Of(extra[index - own]);
-        return QAccessibleWidget::child(index);
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        const int at = static_cast<int>(Extra().indexOf(child->object()));
-        return at >= 0 ? QAccessibleWidget::childCount() + at : QAccessibleWidget::indexOfChild(child);
-    }
-
-private:
-    TMainForm* Form() const { return static_cast<TMainForm*>(widget()); }
-    QList<QObject*> Extra() const
-    {
-        QList<QObject*> extra;
-        if (Form()->PopupMenu1 && Form()->PopupMenu1->isVisible())
-            extra << Form()->PopupMenu1;
-        if (Form()->Announcer && Form()->Announcer->Shown())
-            extra << Form()->Announcer;
-        return extra;
+        auto* form = static_cast<TMainForm*>(widget());
+        if (form->PopupMenu1 && form->PopupMenu1->isVisible())
+            return {form->PopupMenu1};
+        return {};
     }
 };
 

@@ -105,4 +105,34 @@ void TAnnouncer::SayNow(const QString& text)
     QAccessible::updateAccessibility(&shown);
 }
 
+QList<QObject*> TAnnouncingWindowAccessible::Listed() const
+{
+    QList<QObject*> listed = Extra();
+    // Asked each time: the window may be asked for its interface before it has its announcer.
+    auto* announcer = widget()->findChild<TAnnouncer*>(QString(), Qt::FindDirectChildrenOnly);
+    if (announcer && announcer->Shown())
+        listed << announcer;
+    return listed;
+}
+
+int TAnnouncingWindowAccessible::childCount() const
+{
+    return QAccessibleWidget::childCount() + static_cast<int>(Listed().size());
+}
+
+QAccessibleInterface* TAnnouncingWindowAccessible::child(int index) const
+{
+    const int own = QAccessibleWidget::childCount();
+    const QList<QObject*> listed = Listed();
+    if (index >= own && index - own < listed.size())
+        return QAccessible::queryAccessibleInterface(listed[index - own]);
+    return QAccessibleWidget::child(index);
+}
+
+int TAnnouncingWindowAccessible::indexOfChild(const QAccessibleInterface* child) const
+{
+    const int at = static_cast<int>(Listed().indexOf(child->object()));
+    return at >= 0 ? QAccessibleWidget::childCount() + at : QAccessibleWidget::indexOfChild(child);
+}
+
 }  // namespace novenar::ui

@@ -1,6 +1,8 @@
 // What the window says to a screen reader without moving its focus: a mode, a new board, a save.
 #pragma once
 
+#include <QAccessibleWidget>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -49,6 +51,25 @@ private:
     QString Spoken;
     bool Showing = false;
     bool FlushQueued = false;
+};
+
+// A window as screen readers see it, with the things it shows that Qt leaves out of its
+// children listed after them: Extra(), then the notification of its announcer (a child of it)
+// once there is one.
+class TAnnouncingWindowAccessible : public QAccessibleWidget {
+public:
+    TAnnouncingWindowAccessible(QWidget* window, QAccessible::Role role) : QAccessibleWidget(window, role) {}
+
+    int childCount() const override;
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+
+protected:
+    // What else the window shows, before the notification.
+    virtual QList<QObject*> Extra() const { return {}; }
+
+private:
+    QList<QObject*> Listed() const;
 };
 
 }  // namespace novenar::ui
