@@ -45,6 +45,11 @@ def place(row, col):
     return "Строка %d, столбец %d, квадрат %d. " % (row + 1, col + 1, row // 3 * 3 + col // 3 + 1)
 
 
+def file_name_field(dialog):
+    """The file dialog's name field, by the name its label gives it."""
+    return find(dialog, lambda o: o.getRoleName() == "text" and "editable" in states(o) and o.name == "Имя файла:")
+
+
 class Session(unittest.TestCase):
     def setUp(self):
         self.ear = sr.Ear()
@@ -75,8 +80,7 @@ class Session(unittest.TestCase):
         press(self.novenar.item("Файл", "Открыть..."))
         dialog = wait_for(lambda: next((w for w in self.novenar.app if w is not None and w.getRoleName() == "dialog"
                                         and "showing" in states(w)), None), "the open dialog")
-        entry = wait_for(lambda: find(dialog, lambda o: o.getRoleName() == "text" and "editable" in states(o)),
-                         "the file name field")
+        entry = wait_for(lambda: file_name_field(dialog), "the file name field")
         entry.queryEditableText().setTextContents(path)
         button = find(dialog, lambda o: o.getRoleName() == "push button" and o.name.replace("&", "") == "Открыть")
         press(button)
@@ -360,8 +364,7 @@ class AnnouncementTest(Session):
         press(self.novenar.item("Файл", "Сохранить как..."))
         dialog = wait_for(lambda: next((w for w in self.novenar.app if w is not None and w.getRoleName() == "dialog"
                                         and "showing" in states(w)), None), "the save dialog")
-        entry = wait_for(lambda: find(dialog, lambda o: o.getRoleName() == "text" and "editable" in states(o)),
-                         "the file name field")
+        entry = wait_for(lambda: file_name_field(dialog), "the file name field")
         entry.queryEditableText().setTextContents(path)
         press(find(dialog, lambda o: o.getRoleName() == "push button" and o.name.replace("&", "") == "Сохранить"))
         self.expect_said("Сохранено в файл «saved.txt».")

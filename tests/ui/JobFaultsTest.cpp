@@ -319,6 +319,7 @@ TEST_F(DISABLED_StuckProgram, Leaves)
             auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             edit->setText(Path());
             QTest::keyClick(edit, Qt::Key_Return);
+            EXPECT_TRUE(QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 10000));
             QTimer::singleShot(100, Form.get(), [this] { Leave(false); });
         });
     } else {

@@ -4,7 +4,6 @@
 #include "board/BoardState.h"
 
 #include <QAccessible>
-#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QScrollArea>
@@ -42,10 +41,10 @@ TEST_F(LayoutTest, ControlsCarryTheirNames)
     };
     for (const char* name : names)
         EXPECT_NE(Form->findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
-    EXPECT_EQ(Form->SaveDlg->Mode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(Form->SaveDlg->Mode(), ui::TFileDialog::TMode::Save);
     EXPECT_EQ(Form->SaveDlg->DefaultExt, "txt");
-    EXPECT_FALSE(Form->SaveDlg->ConfirmOverwrite);
-    EXPECT_EQ(Form->OpenDlg->Mode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(Form->OpenDlg->Mode(), ui::TFileDialog::TMode::Open);
+    EXPECT_EQ(Form->OpenDlg->DefaultExt, "");
     EXPECT_NE(Form->findChild<QLabel*>("EditLbl"), nullptr);
     EXPECT_TRUE(Form->N2->isSeparator());
 

@@ -1,34 +1,37 @@
-// A file dialog as the window uses it: the folder and history kept for the run, nothing on disk.
+// File > Open's and File > Save as's dialogs as the window uses them: named, each with its own
+// folders to choose from for the run, nothing kept on the disk.
 #pragma once
 
-#include <QFileDialog>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+class QWidget;
 
 namespace novenar::ui {
 
-// File > Open's or File > Save as's dialog. Qt's own dialog is made on first use, then kept for
-// the whole run (see TQtFileDialog); Windows' own is made each time.
+// SaveDlg or OpenDlg. On Windows the dialog is Windows' own (Explorer's); everywhere else,
+// the offscreen platform of the tests included, it is the program's own (dialog::TChooser),
+// made afresh each time.
 class TFileDialog final : public QObject {
 public:
-    TFileDialog(QObject* owner, const QString& name, QFileDialog::AcceptMode mode);
+    enum class TMode { Open, Save };
 
-    QFileDialog::AcceptMode Mode() const { return AcceptMode; }
+    TFileDialog(QObject* owner, const QString& name, TMode mode);
+
+    TMode Mode() const { return DialogMode; }
     QString DefaultExt;  // added to a name typed without an extension
-    bool ConfirmOverwrite = false;
 
     // Runs the dialog modally over `parent`: the chosen file, or an empty string on cancel.
-    // The name is the one typed, taken as it stands. The folder it opens in is looked at
-    // first, beside the window's thread; one that does not answer within half a second gives
-    // way to the home folder.
+    // The name is the one typed, taken as it stands.
     QString Execute(QWidget* parent);
 
 private:
-    QString ExecuteQtsOwn(QWidget* parent);
+    QString ExecuteOwn(QWidget* parent);
     QString ExecuteSystemsOwn(QWidget* parent);
 
-    QFileDialog::AcceptMode AcceptMode;
-    QStringList History;  // the folders visited, kept for the run only
+    TMode DialogMode;
+    QStringList Recent;  // the folders gone through, kept for the run only
 };
 
 }  // namespace novenar::ui

@@ -138,9 +138,9 @@ void TMainForm::BuildMenus()
 
 void TMainForm::BuildDialogs()
 {
-    SaveDlg = new TFileDialog(this, QStringLiteral("SaveDlg"), QFileDialog::AcceptSave);
+    SaveDlg = new TFileDialog(this, QStringLiteral("SaveDlg"), TFileDialog::TMode::Save);
     SaveDlg->DefaultExt = QStringLiteral("txt");
-    OpenDlg = new TFileDialog(this, QStringLiteral("OpenDlg"), QFileDialog::AcceptOpen);
+    OpenDlg = new TFileDialog(this, QStringLiteral("OpenDlg"), TFileDialog::TMode::Open);
 }
 
 void TMainForm::FormCreate()

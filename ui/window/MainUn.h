@@ -2,9 +2,9 @@
 #pragma once
 
 #include "ui/access/Announcer.h"
-#include "ui/dialog/FileDialog.h"
 #include "ui/jobs/DiskJob.h"
 #include "ui/window/BoardWidgets.h"
+#include "ui/window/FileDialog.h"
 #include "ui/window/MessageBoxes.h"
 
 #include <QMainWindow>
