@@ -6,6 +6,7 @@
 #include "ui/text/Paths.h"
 
 #include <QAccessible>
+#include <QAccessibleInterface>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -80,7 +81,30 @@ public:
 
     std::function<void()> GoUp;
 
+    // Tells a screen reader that the current entry has the focus, so that it reads it out.
+    void AnnounceCurrent()
+    {
+        const QModelIndex current = currentIndex();
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
+        QAccessibleTableInterface* table = list ? list->tableInterface() : nullptr;
+        QAccessibleInterface* cell = table && current.isValid() ? table->cellAt(current.row(), current.column()) : nullptr;
+        if (!hasFocus() || !cell)
+            return;
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(list->indexOfChild(cell));
+        QAccessible::updateAccessibility(&event);
+    }
+
 protected:
+    // Qt tells of the entry that becomes current as the list takes the focus, then of the list
+    // itself, which a reader then reads instead: the entry is told of again once that is done.
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QTreeView::focusInEvent(event);
+        if (QAccessible::isActive())
+            QMetaObject::invokeMethod(this, [this] { AnnounceCurrent(); }, Qt::QueuedConnection);
+    }
+
     void keyPressEvent(QKeyEvent* event) override
     {
         if (state() != EditingState && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
@@ -141,6 +165,7 @@ void TChooser::Build()
     Path->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     Path->setMinimumContentsLength(20);
     Path->lineEdit()->installEventFilter(this);
+    Path->lineEdit()->setAccessibleName(lookIn->text());
     lookIn->setBuddy(Path);
     connect(Path, &QComboBox::activated, this, [this](int index) { GoTo(Path->itemData(index).toString()); });
 
@@ -272,6 +297,16 @@ void TChooser::Build()
     grid->addWidget(Types, 3, 1);
     resize(620, 420);
 
+    // From the name on, as a keyboard goes: Shift+Tab from the name reaches the list.
+    QWidget* order[] = {Name, Types, Accept, Buttons->button(QDialogButtonBox::Cancel), Path, Back, Forward, Up,
+                        NewFolder, Side, Files};
+    QWidget* last = nullptr;
+    for (QWidget* next : order)
+        if (next) {
+            if (last)
+                setTabOrder(last, next);
+            last = next;
+        }
     Name->setFocus();
     Back->setEnabled(false);
     Forward->setEnabled(false);
