@@ -1,14 +1,15 @@
 // The file dialog's looks at the disk, with Qt's file classes, run on calls of their own.
 #include "ui/dialog/disk/Looks.h"
 
+#include "files/disk/Folders.h"
 #include "files/disk/Homes.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QMimeDatabase>
 #include <QStandardPaths>
 
@@ -43,12 +44,23 @@ QString FolderType()
 }
 
 // The last change as the clock on the wall showed it, so that the window's thread writes it
-// without asking the system for its time zone.
-std::int64_t LocalTime(const QFileInfo& info)
-{
-    const QDateTime modified = info.lastModified();
-    return modified.toMSecsSinceEpoch() + std::int64_t{modified.offsetFromUtc()} * 1000;
-}
+// without asking the system for its time zone. The zone is asked once for each quarter of an
+// hour that the folder's times fall in: its offsets change only at whole quarters.
+class TLocalTime {
+public:
+    std::int64_t Of(std::int64_t utc)
+    {
+        constexpr std::int64_t Quarter = 15 * 60 * 1000;
+        const std::int64_t quarter = utc >= 0 ? utc / Quarter : (utc - Quarter + 1) / Quarter;
+        auto known = Offsets.constFind(quarter);
+        if (known == Offsets.cend())
+            known = Offsets.insert(quarter, std::int64_t{QDateTime::fromMSecsSinceEpoch(quarter * Quarter).offsetFromUtc()} * 1000);
+        return utc + *known;
+    }
+
+private:
+    QHash<std::int64_t, std::int64_t> Offsets;
+};
 
 TListing ListFolder(const QString& folder, std::stop_token stop, const std::function<void(const TEntries*)>& going)
 {
@@ -60,29 +72,21 @@ TListing ListFolder(const QString& folder, std::stop_token stop, const std::func
         listing.Found = true;
         return listing;
     }
-    if (!QFileInfo(folder).isDir())
-        return listing;
-    listing.Found = true;
     const QString folderType = FolderType();
+    TLocalTime local;
     QElapsedTimer clock;
     clock.start();
     qint64 shownAt = 0;
     qint64 toldAt = 0;
     std::size_t shown = 0;
-    // Files and folders, and links to them; no hidden names, no devices, sockets or broken links.
-    QDirIterator entries(folder, QDir::AllEntries | QDir::NoDotAndDotDot);
-    while (entries.hasNext() && !stop.stop_requested()) {
-        const QFileInfo info = entries.nextFileInfo();
+    const bool opened = files::ListFolder(folder, [&](files::FolderEntry&& found) {
         TEntry entry;
-        entry.Name = info.fileName();
-        entry.Modified = LocalTime(info);
-        if (info.isDir()) {
-            entry.Kind = info.isSymLink() ? TKind::FolderLink : TKind::Folder;
+        entry.Name = std::move(found.Name);
+        entry.Modified = local.Of(found.Modified);
+        entry.Size = found.Size;
+        entry.Kind = found.Folder ? (found.Link ? TKind::FolderLink : TKind::Folder) : (found.Link ? TKind::FileLink : TKind::File);
+        if (found.Folder)
             entry.Type = folderType;
-        } else {
-            entry.Kind = info.isSymLink() ? TKind::FileLink : TKind::File;
-            entry.Size = info.size();
-        }
         listing.Entries.push_back(std::move(entry));
         // Shown at first after a moment, then each time it has doubled: the list is sorted
         // afresh each time, so a big folder costs twice its sort at most.
@@ -95,7 +99,10 @@ TListing ListFolder(const QString& folder, std::stop_token stop, const std::func
             going(nullptr);
             toldAt = now;
         }
-    }
+        return !stop.stop_requested();
+    });
+    // A folder that may not be read is a folder all the same, listing nothing.
+    listing.Found = opened || QFileInfo(folder).isDir();
     return listing;
 }
 
