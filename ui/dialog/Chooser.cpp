@@ -215,7 +215,10 @@ void TChooser::Build()
     Files->setSelectionBehavior(QAbstractItemView::SelectRows);
     Files->setSelectionMode(QAbstractItemView::SingleSelection);
     Files->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Each column as wide as what it shows: measured on the rows about those shown, since
+    // measuring a big folder's every row at each change of the list held the window.
     Files->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    Files->header()->setResizeContentsPrecision(200);
     Files->header()->setSortIndicator(NameColumn, Qt::AscendingOrder);
     Files->setSortingEnabled(true);
     Files->GoUp = [this] { GoUp(); };
@@ -385,6 +388,7 @@ void TChooser::Visit(QString folder, bool record, bool byUser)
         Deciding.Drop();
     Making.Drop();
     Sorting.Drop();
+    SoFar.reset();
     if (record) {
         Visited.erase(Visited.begin() + (At + 1), Visited.end());
         Visited << folder;
@@ -438,9 +442,15 @@ void TChooser::Whole(TListing listing)
     Sort(std::move(listing.Entries), true);
 }
 
-// Sorts `entries` on a call of its own, as the list's header asks, then shows them.
+// Sorts `entries` on a call of its own, as the list's header asks, then shows them. What the
+// listing has so far waits for a sort under way; the whole listing goes first.
 void TChooser::Sort(TEntries entries, bool whole)
 {
+    if (!whole && Sorting.Waiting()) {
+        SoFar = std::move(entries);
+        return;
+    }
+    SoFar.reset();
     const int column = SortColumn;
     const Qt::SortOrder order = SortOrder;
     Sorting = jobs::Start(
@@ -467,6 +477,8 @@ void TChooser::Sorted(TEntries entries, int column, Qt::SortOrder order, bool wh
         return;
     }
     if (!whole) {
+        if (SoFar)
+            Sort(*std::exchange(SoFar, std::nullopt), false);
         UpdateBusy();
         return;
     }

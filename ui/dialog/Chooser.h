@@ -153,6 +153,7 @@ private:
     bool WholeList = false;  // Current's listing is whole and shown
     QStringList Visited;     // for Back and Forward
     int At = -1;
+    std::optional<TEntries> SoFar;  // listed so far, to sort once the sort under way is done
     int SortColumn = 0;
     Qt::SortOrder SortOrder = Qt::AscendingOrder;
     QString ToSelect;  // a folder just made, to select once listed

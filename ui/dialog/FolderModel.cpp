@@ -86,9 +86,11 @@ void TFolderModel::Show(TEntries entries, bool again)
         rows.insert(names.back(), -1);
     }
     Rows = std::move(entries);
-    for (std::size_t row = 0; row < Rows.size(); ++row)
-        if (auto wanted = rows.find(Rows[row].Name); wanted != rows.end())
+    for (std::size_t row = 0, found = 0; row < Rows.size() && found < static_cast<std::size_t>(rows.size()); ++row)
+        if (auto wanted = rows.find(Rows[row].Name); wanted != rows.end() && *wanted < 0) {
             *wanted = static_cast<int>(row);
+            ++found;
+        }
     QModelIndexList moved;
     for (qsizetype i = 0; i < held.size(); ++i) {
         const int row = rows.value(names[i], -1);
@@ -100,30 +102,29 @@ void TFolderModel::Show(TEntries entries, bool again)
 
 void TFolderModel::SetTypes(const QStringList& names, const QStringList& types)
 {
-    QHash<QString, QString> known;
-    for (qsizetype i = 0; i < names.size() && i < types.size(); ++i)
-        known.insert(names[i], types[i]);
     int first = -1;
     int last = -1;
-    for (std::size_t row = 0; row < Rows.size(); ++row) {
-        TEntry& entry = Rows[row];
-        if (!entry.Type.isNull() || IsFolder(entry.Kind))
+    for (qsizetype i = 0; i < names.size() && i < types.size(); ++i) {
+        // In the row it was asked from, unless the list was sorted afresh since.
+        int row = Asked.value(names[i], -1);
+        if (row < 0 || row >= rowCount() || At(row).Name != names[i])
+            row = Find(names[i]);
+        if (row < 0 || !Rows[static_cast<std::size_t>(row)].Type.isNull())
             continue;
-        if (const auto type = known.constFind(entry.Name); type != known.cend()) {
-            entry.Type = *type;
-            first = first < 0 ? static_cast<int>(row) : first;
-            last = static_cast<int>(row);
-        }
+        Rows[static_cast<std::size_t>(row)].Type = types[i];
+        first = first < 0 ? row : std::min(first, row);
+        last = std::max(last, row);
     }
     if (first >= 0)
         emit dataChanged(index(first, TypeColumn), index(last, TypeColumn), {Qt::DisplayRole});
 }
 
-void TFolderModel::Want(const TEntry& entry) const
+void TFolderModel::Want(int row) const
 {
+    const TEntry& entry = At(row);
     if (Asked.contains(entry.Name))
         return;
-    Asked.insert(entry.Name);
+    Asked.insert(entry.Name, row);
     Wanted << entry.Name;
     // Asked for once the view has painted what it shows: data() is const, the asking is not.
     if (Wanted.size() == 1) {
@@ -193,7 +194,7 @@ QVariant TFolderModel::data(const QModelIndex& index, int role) const
         return IsFolder(entry.Kind) ? QString() : ui::DataSize(entry.Size);
     case TypeColumn:
         if (entry.Type.isNull() && !IsFolder(entry.Kind))
-            Want(entry);
+            Want(index.row());
         return entry.Type;
     case ModifiedColumn:
         // The local time the look found, written as it stands.

@@ -4,7 +4,7 @@
 #include "ui/dialog/disk/Looks.h"
 
 #include <QAbstractTableModel>
-#include <QSet>
+#include <QHash>
 #include <QStringList>
 
 namespace novenar::dialog {
@@ -62,12 +62,12 @@ signals:
     void NameGiven(const QString& name);
 
 private:
-    void Want(const TEntry& entry) const;
+    void Want(int row) const;
 
     TEntries Rows;
     bool NamingRow = false;  // row 0 is the new folder's
-    mutable QSet<QString> Asked;  // names whose types were asked for
-    mutable QStringList Wanted;   // to ask for, once the painting is done
+    mutable QHash<QString, int> Asked;  // names whose types were asked for, and the rows they were in
+    mutable QStringList Wanted;         // to ask for, once the painting is done
 };
 
 }  // namespace novenar::dialog
