@@ -7,6 +7,7 @@
 // held, how long.
 #include "FilesFixture.h"
 
+#include "bench/Pulse.h"
 #include "tests/stall/StalledShare.h"
 #include "ui/dialog/Chooser.h"
 
@@ -21,10 +22,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
-#include <atomic>
 #include <cstdio>
 #include <deque>
-#include <thread>
 
 namespace novenar::testing {
 namespace {
@@ -33,37 +32,6 @@ using dialog::TChooser;
 
 // ---- The scenes, played in the child process ----
 
-// How long the window's thread went without running its event loop, measured beside it.
-class Heartbeat {
-public:
-    Heartbeat()
-    {
-        Beat.store(Now());
-        QObject::connect(&Timer, &QTimer::timeout, [this] { Beat.store(Now()); });
-        Timer.start(5);
-        Watcher = std::jthread([this](std::stop_token stop) {
-            while (!stop.stop_requested()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                Longest.store(std::max(Longest.load(), Now() - Beat.load()));
-            }
-        });
-    }
-
-    qint64 LongestMs() const { return Longest.load(); }
-
-private:
-    static qint64 Now()
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
-
-    QTimer Timer;
-    std::atomic<qint64> Beat{0};
-    std::atomic<qint64> Longest{0};
-    std::jthread Watcher;
-};
-
 class DISABLED_StalledScene : public FilesFixture {
 protected:
     QString Root = qEnvironmentVariable("NOVENAR_STALL_ROOT");
@@ -71,13 +39,13 @@ protected:
     QString Sub = Share + "/sub";
     bool Finished = false;  // the scene has played: the program is to be left with Выход
     std::deque<std::function<void()>> Steps;  // more, each once nothing is open any more
-    std::unique_ptr<Heartbeat> Pulse;
+    std::unique_ptr<bench::Pulse> Pulse;
 
     void SetUp() override
     {
         ASSERT_FALSE(Root.isEmpty());
         FilesFixture::SetUp();
-        Pulse = std::make_unique<Heartbeat>();
+        Pulse = std::make_unique<bench::Pulse>(5);
     }
 
     void TearDown() override
