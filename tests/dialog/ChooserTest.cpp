@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace novenar::testing {
 namespace {
@@ -246,6 +247,60 @@ TEST_F(ChooserTest, WhatComesFirstIsShownAndTheChoiceStays)
     EXPECT_EQ(Names().size(), 10);
     EXPECT_EQ(list->currentIndex().data().toString(), "f3.txt");
     EXPECT_EQ(Dialog->NameEdit()->text(), "f3.txt");
+}
+
+// Sorted by type, each sort asks for the files' types, which a slow disk keeps waiting: a sort
+// of the folder left behind answers late, and changes nothing where the dialog is now.
+TEST_F(ChooserTest, ALateSortOfAFolderLeftBehindChangesNothing)
+{
+    Show();
+    ASSERT_TRUE(Lists("/w"));
+    Disk.Close("types");
+    Dialog->List()->sortByColumn(dialog::TypeColumn, Qt::AscendingOrder);
+    ASSERT_TRUE(Dialog->Busy()) << "no sort under way";
+    Disk.Close("list:/a");
+    Dialog->GoTo("/a");
+    Disk.Open("types");
+    QTest::qWait(200);
+    EXPECT_TRUE(Names().isEmpty()) << "the folder left behind shown in /a: " << Names().join(' ').toStdString();
+    Disk.Open("list:/a");
+    ASSERT_TRUE(Lists("/a"));
+    EXPECT_EQ(Names(), QStringList{"a.txt"});
+}
+
+// Parts of a big folder come faster than they are sorted: each waits for the sort under way
+// instead of dropping it, and the last part is shown before the whole listing has answered.
+TEST_F(ChooserTest, PartsComingFasterThanTheyAreSortedAreEachShown)
+{
+    QStringList files;
+    for (int i = 0; i < 10; ++i)
+        files << QStringLiteral("f%1.txt").arg(i);
+    Disk.Add("/big", {files, {}});
+    Disk.Add("/empty", {});
+    TChooser::LastFolder() = "/empty";
+    Show();
+    ASSERT_TRUE(Lists("/empty"));
+    Dialog->List()->sortByColumn(dialog::TypeColumn, Qt::AscendingOrder);
+    std::vector<int> shown;  // the list's sizes, as each sorted part is shown
+    const auto note = [&] {
+        if (shown.empty() || shown.back() != Dialog->Model()->rowCount())
+            shown.push_back(Dialog->Model()->rowCount());
+    };
+    QObject::connect(Dialog->Model(), &QAbstractItemModel::layoutChanged, Dialog.get(), note);
+    QObject::connect(Dialog->Model(), &QAbstractItemModel::modelReset, Dialog.get(), note);
+    Disk.Close("types");
+    Disk.Close("parts:/big");
+    Disk.Close("list:/big");
+    Dialog->GoTo("/big");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Dialog->Folder() == "/big"; }, 5000));
+    QTest::qWait(100);  // both parts have come while the first is sorted
+    Disk.Open("types");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Names().size() == 10; }, 5000)) << "the last part never shown";
+    EXPECT_FALSE(Dialog->Listed());
+    EXPECT_EQ(shown, (std::vector<int>{0, 5, 10})) << "a part was dropped for the next";
+    Disk.Open("list:/big");
+    ASSERT_TRUE(Lists("/big"));
+    EXPECT_EQ(Names().size(), 10);
 }
 
 // A new folder whose making answers after the dialog went elsewhere lists nothing there.

@@ -37,7 +37,9 @@ public:
     void SetHome(const QString& path) { State->Home = path; }
 
     // Looks whose key is closed wait until it opens: "list:/a", "name", "working", "make",
-    // "place:0".."place:3", or "sofar:/a" (a listing that hands over its first half, then waits).
+    // "types", "place:0".."place:3", or "sofar:/a" (a listing that hands over its first half,
+    // then waits). Closed, "parts:/a" waits for nothing: the listing hands over its first half,
+    // then all of it, before it answers whole.
     void Close(const QString& key)
     {
         const std::lock_guard lock(State->Lock);
@@ -89,6 +91,11 @@ public:
                 going(&half);
                 state->Wait("sofar:" + folder);
             }
+            if (state->Held("parts:" + folder)) {
+                const dialog::TEntries half(listing.Entries.begin(), listing.Entries.begin() + listing.Entries.size() / 2);
+                going(&half);
+                going(&listing.Entries);
+            }
             state->Wait("list:" + folder);
             return listing;
         };
@@ -123,7 +130,8 @@ public:
             state->Folders[folder + u'/' + name] = {};
             return true;
         };
-        disk.TypesOf = [](const QStringList& names) {
+        disk.TypesOf = [state = State](const QStringList& names) {
+            state->Wait("types");
             QStringList types;
             for (qsizetype i = 0; i < names.size(); ++i)
                 types << QStringLiteral("Text");
