@@ -303,6 +303,24 @@ TEST_F(ChooserTest, PartsComingFasterThanTheyAreSortedAreEachShown)
     EXPECT_EQ(Names().size(), 10);
 }
 
+// A new folder's name is one name: a path makes nothing, and the list is as it was.
+TEST_F(ChooserTest, ANewFolderNamedWithAPathIsNotMade)
+{
+    Show(TChooser::TMode::Save);
+    ASSERT_TRUE(Lists("/w"));
+    for (const char* name : {"a/b", "/w/sub/c"}) {
+        QTest::mouseClick(Dialog->NewFolderButton(), Qt::LeftButton);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(editor && editor != Dialog->NameEdit()) << "no name is being edited";
+        editor->setText(name);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::qWait(100);  // the editor gives its name by a queued call
+        EXPECT_EQ(Disk.Passed("make"), 0) << name;
+        EXPECT_EQ(Names(), (QStringList{"sub", "p.txt", "q.txt"})) << name;
+        ExpectIdle(name);
+    }
+}
+
 // A new folder whose making answers after the dialog went elsewhere lists nothing there.
 TEST_F(ChooserTest, ANewFolderMadeLateChangesNothingWhereTheDialogIsNow)
 {
