@@ -268,6 +268,20 @@ TEST_F(ChooserTest, ALateSortOfAFolderLeftBehindChangesNothing)
     EXPECT_EQ(Names(), QStringList{"a.txt"});
 }
 
+// The header clicked again while a sort waits on the disk: the list ends in the order asked last.
+TEST_F(ChooserTest, AnOrderAskedWhileASortWaitsIsTheOneShown)
+{
+    Show();
+    ASSERT_TRUE(Lists("/w"));
+    Disk.Close("types");
+    Dialog->List()->sortByColumn(dialog::TypeColumn, Qt::AscendingOrder);
+    ASSERT_TRUE(Dialog->Busy()) << "no sort under way";
+    Dialog->List()->sortByColumn(dialog::NameColumn, Qt::DescendingOrder);
+    Disk.Open("types");
+    ASSERT_TRUE(Lists("/w"));
+    EXPECT_EQ(Names(), (QStringList{"sub", "q.txt", "p.txt"}));
+}
+
 // Parts of a big folder come faster than they are sorted: each waits for the sort under way
 // instead of dropping it, and the last part is shown before the whole listing has answered.
 TEST_F(ChooserTest, PartsComingFasterThanTheyAreSortedAreEachShown)
