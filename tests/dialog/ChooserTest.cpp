@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -190,11 +191,13 @@ TEST_F(ChooserTest, ANameLookAnsweringAfterTheUserMovedOnIsDropped)
         ASSERT_TRUE(Lists("/w"));
         Disk.Close("name");
         Enter("sub");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Dialog->WaitingSign()->isVisible(); }, 5000)) << "the wait never said";
         if (typed)
             QTest::keyClick(Dialog->NameEdit(), Qt::Key_X);
         else
             Dialog->GoTo("/b");
         EXPECT_FALSE(Dialog->Busy() && typed) << "the dropped look still counts";
+        EXPECT_FALSE(Dialog->WaitingSign()->isVisible() && typed) << "a wait still said for a look dropped";
         Disk.Open("name");
         ASSERT_TRUE(Lists(typed ? "/w" : "/b")) << "the late answer went into the folder typed";
         QTest::qWait(200);
@@ -239,12 +242,19 @@ TEST_F(ChooserTest, WhatComesFirstIsShownAndTheChoiceStays)
     Show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Names().size() == 5; }, 5000));
     EXPECT_FALSE(Dialog->Listed());
+    // Every file's type, asked for as its row is shown, from the first part as from the whole.
+    const auto typed = [&] {
+        const dialog::TEntries& entries = Dialog->Model()->Entries();
+        return std::all_of(entries.begin(), entries.end(), [](const dialog::TEntry& entry) { return entry.Type == "Text"; });
+    };
+    EXPECT_TRUE(QTest::qWaitFor(typed, 5000)) << "the first part's types never came";
     QTreeView* list = Dialog->List();
     list->setFocus();
     list->setCurrentIndex(Dialog->Model()->index(Dialog->Model()->Find("f3.txt"), 0));
     Disk.Open("sofar:/big");
     ASSERT_TRUE(Lists("/big"));
     EXPECT_EQ(Names().size(), 10);
+    EXPECT_TRUE(QTest::qWaitFor(typed, 5000)) << "the types of the rows shown again never came";
     EXPECT_EQ(list->currentIndex().data().toString(), "f3.txt");
     EXPECT_EQ(Dialog->NameEdit()->text(), "f3.txt");
 }
@@ -317,6 +327,25 @@ TEST_F(ChooserTest, PartsComingFasterThanTheyAreSortedAreEachShown)
     EXPECT_EQ(Names().size(), 10);
 }
 
+// Types asked for as the rows showed, answering once a new folder's row has moved them down:
+// each lands on its own file.
+TEST_F(ChooserTest, TypesAnsweringAfterTheRowsMovedLandOnTheirFiles)
+{
+    Disk.Close("types");
+    Show(TChooser::TMode::Save);
+    ASSERT_TRUE(Lists("/w"));
+    QTest::qWait(100);  // the rows are painted, their types asked for
+    QTest::mouseClick(Dialog->NewFolderButton(), Qt::LeftButton);
+    ASSERT_TRUE(Dialog->Model()->Naming());
+    Disk.Open("types");
+    const auto typeOf = [&](const char* name) {
+        return Dialog->Model()->At(Dialog->Model()->Find(name)).Type;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return typeOf("p.txt") == "Text" && typeOf("q.txt") == "Text"; }, 5000))
+        << "p.txt: " << typeOf("p.txt").toStdString() << ", q.txt: " << typeOf("q.txt").toStdString();
+    EXPECT_NE(Dialog->Model()->At(0).Type, "Text") << "a file's type on the new folder's row";
+}
+
 // A new folder's name is one name: a path makes nothing, and the list is as it was.
 TEST_F(ChooserTest, ANewFolderNamedWithAPathIsNotMade)
 {
@@ -333,6 +362,20 @@ TEST_F(ChooserTest, ANewFolderNamedWithAPathIsNotMade)
         EXPECT_EQ(Names(), (QStringList{"sub", "p.txt", "q.txt"})) << name;
         ExpectIdle(name);
     }
+}
+
+// Gone while a new folder's name is edited: the editor, going last, gives its name to nothing.
+TEST_F(ChooserTest, ADialogGoneWhileANewFolderIsNamedMakesNothing)
+{
+    Show(TChooser::TMode::Save);
+    ASSERT_TRUE(Lists("/w"));
+    QTest::mouseClick(Dialog->NewFolderButton(), Qt::LeftButton);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor && editor != Dialog->NameEdit()) << "no name is being edited";
+    editor->setText("made");
+    Dialog.reset();
+    QTest::qWait(100);
+    EXPECT_EQ(Disk.Passed("make"), 0);
 }
 
 // A new folder whose making answers after the dialog went elsewhere lists nothing there.

@@ -139,7 +139,13 @@ TChooser::TChooser(TMode mode, QWidget* parent, const QStringList& recent, TDisk
     Start();
 }
 
-TChooser::~TChooser() = default;
+TChooser::~TChooser()
+{
+    // The list and its editor go after the dialog's own members, and a new folder's name still
+    // being edited is given as the editor goes: to nothing, then.
+    Entries->disconnect(this);
+    Files->itemDelegate()->disconnect(this);
+}
 
 QTreeView* TChooser::List() const
 {
