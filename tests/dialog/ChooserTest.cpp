@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -429,7 +430,7 @@ TEST_F(ChooserTest, AFolderGoneWhenListedIsSaidToBeMissing)
     });
     Dialog->GoTo("/w/sub");
     EXPECT_TRUE(Lists("/w"));
-    EXPECT_TRUE(said.startsWith("/w/sub\n")) << qPrintable(said);
+    EXPECT_TRUE(said.startsWith(QDir::toNativeSeparators("/w/sub") + "\n")) << qPrintable(said);  // as the system writes paths
     EXPECT_FALSE(Dialog->ForwardButton()->isEnabled()) << "the missing folder is no step to go forward to";
 }
 
