@@ -208,6 +208,11 @@ run_tests() {
     # Wine hands no QT_* variable to a program, but passes WINEQT_* on as QT_*.
     local -x WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR=Z:/usr/share/fonts/truetype/dejavu
     local -x WINEQT_FORCE_STDERR_LOGGING=1
+    # Qt's regular expressions keep a JIT stack for each thread, which this MinGW build frees at
+    # the thread's end after its thread-local storage has gone: the file dialog's type looks
+    # (the MIME database matches names by them) crashed their threads' ends. Windows users get
+    # Explorer's dialog; the tests, the program's own.
+    local -x WINEQT_ENABLE_REGEXP_JIT=0
     # A prefix of our own, made without any window: no display, no Mono or Gecko installer.
     local -x WINEPREFIX=$repo/$dir/wineprefix
     local display=${DISPLAY:-}

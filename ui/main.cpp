@@ -1,6 +1,6 @@
 // Novenar: a small sudoku window.
-#include "MainUn.h"
-#include "Startup.h"
+#include "ui/window/MainUn.h"
+#include "ui/window/Startup.h"
 
 #include <QApplication>
 

@@ -313,6 +313,67 @@ class ClickTest(OrcaSession):
                 self.assertEqual(self.cell(0, col).name, before)
 
 
+class DialogTest(OrcaSession):
+    """The file dialog with Orca: its list, a folder gone into and out of, and a wait for the disk."""
+
+    def setUp(self):
+        super().setUp()
+        os.mkdir(os.path.join(self.folder, "sub"))
+        with open(os.path.join(self.folder, "sub", "e.txt"), "w", newline="") as file:
+            file.write("".join(row + "\r\n" for row in PUZZLES["a.txt"]))
+
+    def tearDown(self):
+        if self.novenar.box() is not None and self.novenar.box().name == "Открыть":  # a failed test leaves it up
+            keys("Escape")
+            wait_for(lambda: self.novenar.box() is None, "the dialog to close")
+        super().tearDown()
+
+    def open_dialog(self):
+        self.hear(lambda: keys("alt", "Down"), "Новый")
+        self.hear(lambda: keys("Down"), "Открыть")
+        mark = self.speech.mark()
+        keys("Return")
+        self.speech.wait_for_words(["Открыть", "dialog"], mark)
+        # Said once the folder is listed: its name and how much it holds.
+        self.speech.wait_for_words(["Папка «%s», объектов: 5." % os.path.basename(self.folder)], mark)
+
+    def test_the_list_is_read_from_its_first_entry_and_a_folder_gone_into_is_said(self):
+        self.open_dialog()
+        self.hear(lambda: keys("shift+Tab"), "sub")  # from the name back to the list
+        self.hear(lambda: keys("Down"), "a.txt")
+        mark = self.speech.mark()
+        keys("Up", "Return")
+        self.speech.wait_for_words(["Папка «sub», объектов: 1."], mark)
+        self.speech.wait_for_words(["e.txt"], mark)
+        mark = self.speech.mark()
+        keys("BackSpace")
+        self.speech.wait_for_words(["Папка «%s», объектов: 5." % os.path.basename(self.folder)], mark)
+        self.speech.wait_for_words(["sub"], mark)
+        mark = self.speech.mark()
+        keys("Escape")
+        self.back_on_the_board(mark)
+
+    def test_a_wait_for_the_disk_is_said_and_so_is_the_arrival(self):
+        root = tempfile.mkdtemp(prefix="novenar-share-")
+        self.addCleanup(shutil.rmtree, root, True)
+        share = sr.StalledShare(self, root)
+        self.addCleanup(share.stop)
+        os.makedirs(os.path.join(share.root, "back", "far"))
+        open(os.path.join(share.root, "back", "far", "f.txt"), "w").close()
+        self.open_dialog()
+        share.stall()
+        type_text(os.path.join(share.path, "far"))
+        mark = self.speech.mark()
+        keys("Return")
+        self.speech.wait_for_words(["Ожидание ответа от диска…"], mark)
+        mark = self.speech.mark()
+        share.release()
+        self.speech.wait_for_words(["Папка «far», объектов: 1."], mark)
+        mark = self.speech.mark()
+        keys("Escape")
+        self.back_on_the_board(mark)
+
+
 class GameTest(OrcaSession):
     """A whole game as a blind player plays it, with what Orca says at each step kept for the record."""
 

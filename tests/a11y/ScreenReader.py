@@ -334,3 +334,47 @@ def states(obj):
 def extents(obj):
     box = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     return box.x, box.y, box.width, box.height
+
+
+class StalledShare:
+    """tests/stall's folder that stalls on command, mounted in `root`/share over `root`/back;
+    its gate is open at first. Skips the test where FUSE cannot mount it."""
+
+    def __init__(self, test, root):
+        program = os.environ.get("NOVENAR_STALLED_FOLDER", "")
+        self.root = root
+        for name in ("back", "share", "control"):
+            os.makedirs(os.path.join(root, name), exist_ok=True)
+        self.path = os.path.join(root, "share")
+        self.gate = os.path.join(root, "control", "closed")
+        self.process = None
+        if not os.access(program, os.X_OK) or not os.path.exists("/dev/fuse"):
+            test.skipTest("no stalled folder to mount (FUSE)")
+        self.process = subprocess.Popen([program, os.path.join(root, "back"), self.path, os.path.join(root, "control")],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        preexec_fn=end_with_the_test)
+        deadline = time.monotonic() + 20
+        while not os.path.exists(os.path.join(root, "control", "ready")) and time.monotonic() < deadline \
+                and self.process.poll() is None:
+            time.sleep(0.02)
+        if os.stat(self.path).st_dev == os.stat(root).st_dev:
+            self.stop()
+            test.skipTest("the stalled folder could not be mounted (an ordinary user needs fusermount3)")
+
+    def stall(self):
+        open(self.gate, "w").close()
+
+    def release(self):
+        if os.path.exists(self.gate):
+            os.remove(self.gate)
+
+    def stop(self):
+        self.release()
+        if self.process is None:
+            return
+        unmount = shutil.which("fusermount3")
+        if unmount:
+            subprocess.run([unmount, "-u", "-z", self.path], stderr=subprocess.DEVNULL)
+        self.process.terminate()
+        self.process.wait(10)
+        self.process = None

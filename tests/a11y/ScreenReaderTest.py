@@ -5,6 +5,8 @@ own desktop (see ScreenReader.py), and each test a fresh program, which it ends 
 """
 
 import os
+import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -12,6 +14,7 @@ import unittest
 import warnings
 
 import ScreenReader as sr
+from Orca import keys
 from ScreenReader import extents, find, press, states, wait_for, walk
 
 EXECUTABLE = os.environ.get("NOVENAR", "")
@@ -45,6 +48,11 @@ def place(row, col):
     return "Строка %d, столбец %d, квадрат %d. " % (row + 1, col + 1, row // 3 * 3 + col // 3 + 1)
 
 
+def file_name_field(dialog):
+    """The file dialog's name field, by the name its label gives it."""
+    return find(dialog, lambda o: sr.is_a(o, "TEXT") and "editable" in states(o) and o.name == "Имя файла:")
+
+
 class Session(unittest.TestCase):
     def setUp(self):
         self.ear = sr.Ear()
@@ -75,8 +83,7 @@ class Session(unittest.TestCase):
         press(self.novenar.item("Файл", "Открыть..."))
         dialog = wait_for(lambda: next((w for w in self.novenar.app if w is not None and sr.is_a(w, "DIALOG")
                                         and "showing" in states(w)), None), "the open dialog")
-        entry = wait_for(lambda: find(dialog, lambda o: sr.is_a(o, "TEXT") and "editable" in states(o)),
-                         "the file name field")
+        entry = wait_for(lambda: file_name_field(dialog), "the file name field")
         entry.queryEditableText().setTextContents(path)
         button = find(dialog, lambda o: sr.is_a(o, "PUSH_BUTTON") and o.name.replace("&", "") == "Открыть")
         press(button)
@@ -361,8 +368,7 @@ class AnnouncementTest(Session):
         press(self.novenar.item("Файл", "Сохранить как..."))
         dialog = wait_for(lambda: next((w for w in self.novenar.app if w is not None and sr.is_a(w, "DIALOG")
                                         and "showing" in states(w)), None), "the save dialog")
-        entry = wait_for(lambda: find(dialog, lambda o: sr.is_a(o, "TEXT") and "editable" in states(o)),
-                         "the file name field")
+        entry = wait_for(lambda: file_name_field(dialog), "the file name field")
         entry.queryEditableText().setTextContents(path)
         press(find(dialog, lambda o: sr.is_a(o, "PUSH_BUTTON") and o.name.replace("&", "") == "Сохранить"))
         self.expect_said("Сохранено в файл «saved.txt».")
@@ -391,6 +397,108 @@ class AnnouncementTest(Session):
         self.assertEqual(len(events), len(set(events)), "a cell told of a change more than once")
         self.assertGreater(min(i for i, _, _ in told()), notice, "a cell told of its change before the window's word")
         self.assertEqual(self.cell(0, 1).name, "3")
+
+
+class DialogTest(Session):
+    """The file dialog as a screen reader meets it, in a folder of puzzles with a folder in it."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="novenar-dialog-")
+        os.mkdir(os.path.join(self.folder, "sub"))
+        for name in ("a.txt", "b.txt", os.path.join("sub", "c.txt")):
+            with open(os.path.join(self.folder, name), "w", newline="") as file:
+                file.write("".join(line + "\r\n" for line in PUZZLE))
+        self.ear = sr.Ear()
+        self.novenar = sr.Novenar(EXECUTABLE, self.folder)
+
+    def tearDown(self):
+        dialog = self.dialog_showing()
+        if dialog is not None:  # a failed test leaves it up
+            keys("Escape")
+            wait_for(lambda: self.dialog_showing() is None, "the dialog to close")
+        try:
+            super().tearDown()
+        finally:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+    def dialog_showing(self):
+        return next((w for w in self.novenar.app if w is not None and sr.is_a(w, "DIALOG")
+                     and "showing" in states(w)), None)
+
+    def open_dialog(self):
+        press(self.novenar.item("Файл", "Открыть..."))
+        dialog = wait_for(self.dialog_showing, "the open dialog")
+        wait_for(lambda: self.notification(dialog) is not None, "the dialog to say which folder it lists")
+        return dialog
+
+    @staticmethod
+    def notification(dialog):
+        return next((child for child in dialog if child is not None and sr.is_a(child, "NOTIFICATION")), None)
+
+    def expect_said(self, dialog, text):
+        wait_for(lambda: self.notification(dialog) is not None and self.notification(dialog).name == text,
+                 lambda: "the dialog to say %r; it said %r" % (text, self.notification(dialog).name
+                                                              if self.notification(dialog) else None))
+
+    def expect_focus_on(self, name):
+        wait_for(lambda: self.ear.focused() is not None and self.ear.focused().name == name,
+                 lambda: "the focus on %r; it is on %r" % (name, self.ear.focused().name if self.ear.focused() else None))
+        self.assertEqual(self.ear.focused().getRoleName(), "table cell")
+
+    def test_what_a_reader_finds_in_it(self):
+        dialog = self.open_dialog()
+        self.assertEqual(dialog.name, "Открыть")
+        self.expect_said(dialog, "Папка «%s», объектов: 3." % os.path.basename(self.folder))
+        name = file_name_field(dialog)
+        self.assertIsNotNone(name, "no field named for the file's name")
+        self.assertIn("focused", states(name), "the name has the focus as the dialog opens")
+        path = find(dialog, lambda o: sr.is_a(o, "TEXT") and o.name == "Перейти к:")
+        self.assertIsNotNone(path, "no field named for the folder's path")
+        self.assertEqual(path.queryText().getText(0, -1), self.folder)
+        files = find(dialog, lambda o: sr.is_a(o, "TREE") and o.name == "Файлы")
+        self.assertIsNotNone(files, "no list of the folder's files")
+        table = files.queryTable()
+        self.assertEqual([table.getColumnHeader(c).name for c in range(table.nColumns)],
+                         ["Имя", "Размер", "Тип", "Дата изменения"])
+        self.assertEqual([table.getAccessibleAt(r, 0).name for r in range(table.nRows)], ["sub", "a.txt", "b.txt"])
+        self.assertEqual(table.getAccessibleAt(1, 1).name, "99 Б")
+        places = find(dialog, lambda o: sr.is_a(o, "LIST") and o.name == "Боковая панель")
+        self.assertIsNotNone(places, "no list of places")
+        self.assertEqual(places[places.childCount - 1].name, "Компьютер")
+        buttons = {o.name.replace("&", "") for o in walk(dialog) if sr.is_a(o, "PUSH_BUTTON")}
+        self.assertLessEqual({"Назад", "Вперёд", "Родительский каталог", "Открыть", "Отмена"}, buttons)
+
+    @unittest.skipUnless(shutil.which("xdotool"), "xdotool sends the keys")
+    def test_the_list_reads_its_first_entry_as_it_takes_the_focus_and_a_folder_gone_into_is_said(self):
+        dialog = self.open_dialog()
+        self.ear.clear()
+        keys("shift+Tab")  # from the name back to the list
+        self.expect_focus_on("sub")
+        keys("Down")
+        self.expect_focus_on("a.txt")
+        keys("Up", "Return")
+        self.expect_said(dialog, "Папка «sub», объектов: 1.")
+        self.expect_focus_on("c.txt")
+        keys("BackSpace")
+        self.expect_said(dialog, "Папка «%s», объектов: 3." % os.path.basename(self.folder))
+        self.expect_focus_on("sub")
+
+    @unittest.skipUnless(shutil.which("xdotool"), "xdotool sends the keys")
+    def test_a_wait_for_the_disk_is_said_and_so_is_the_arrival(self):
+        root = tempfile.mkdtemp(prefix="novenar-share-")
+        self.addCleanup(shutil.rmtree, root, True)
+        share = sr.StalledShare(self, root)
+        self.addCleanup(share.stop)
+        os.makedirs(os.path.join(share.root, "back", "sub"))
+        open(os.path.join(share.root, "back", "sub", "d.txt"), "w").close()
+        dialog = self.open_dialog()
+        share.stall()
+        file_name_field(dialog).queryEditableText().setTextContents(os.path.join(share.path, "sub"))
+        keys("Return")
+        self.expect_said(dialog, "Ожидание ответа от диска…")
+        self.assertIsNotNone(self.dialog_showing(), "the dialog went on without the disk")
+        share.release()
+        self.expect_said(dialog, "Папка «sub», объектов: 1.")
 
 
 # Givens typed in the Editor; played by choosing the smallest digit the hint menu offers,

@@ -4,7 +4,8 @@
 //   stalled_folder BACKING MOUNT CONTROL
 //
 // The mount answers nothing from the kernel's caches (every lookup, look at a file's state and
-// permission check reaches this program), and its calls wait while CONTROL/closed exists. It
+// permission check reaches this program), and its calls wait while CONTROL/closed exists, and
+// each takes a fifth of a millisecond more while CONTROL/slow exists, as a far server's do. It
 // writes CONTROL/ready once mounted, and CONTROL/log, one line per held call:
 //   hold <caller's thread id> <call> <path> <monotonic ms>   when the call meets the closed gate
 //   free <caller's thread id> <call> <path> <monotonic ms>   when it goes on
@@ -62,6 +63,8 @@ bool Closed()
 // Waits while the gate is closed; false when the caller gave up (interrupted).
 bool Pass(const char* call, const char* path)
 {
+    if (access((Control + "/slow").c_str(), F_OK) == 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     if (!Closed())
         return true;
     Note("hold", call, path);

@@ -25,6 +25,14 @@ inline bool CloseTheGate(const QString& control)
     return gate.open(QIODevice::WriteOnly);
 }
 
+// Makes each call into the stalled_folder whose control folder is `control` take a fifth of a
+// millisecond more, as on a far server, or no longer.
+inline bool SetSlow(const QString& control, bool slow)
+{
+    QFile marker(control + QStringLiteral("/slow"));
+    return slow ? marker.open(QIODevice::WriteOnly) : (!marker.exists() || marker.remove());
+}
+
 // What the folder held of one thread's calls.
 struct Held {
     int Calls = 0;        // calls that met the closed gate
@@ -73,6 +81,8 @@ public:
     QString Control() const { return Root + QStringLiteral("/control"); }
 
     void Stall() const { CloseTheGate(Control()); }
+    // Each call takes a fifth of a millisecond more, or no longer does.
+    void SlowDown(bool slow) const { SetSlow(Control(), slow); }
     void Release() const { QFile::remove(Control() + QStringLiteral("/closed")); }
     bool Stalled() const { return QFileInfo::exists(Control() + QStringLiteral("/closed")); }
 

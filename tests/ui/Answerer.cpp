@@ -2,9 +2,9 @@
 #include "Answerer.h"
 
 #include "Pointer.h"
+#include "ui/dialog/Chooser.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -57,22 +57,22 @@ void Answerer::CloseMessage(int key)
 void Answerer::AnswerFileDialog(const QString& name, const QString& folder)
 {
     Script.emplace_back([this, name, folder](QWidget* widget) {
-        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        // The program's own dialog; a system's own, as Windows shows, could not be answered here.
+        auto* dialog = qobject_cast<dialog::TChooser*>(widget);
         ASSERT_NE(dialog, nullptr) << "expected a file dialog, got " << qPrintable(widget->metaObject()->className());
         Dialogs.push_back(dialog->objectName());
-        // A system's own dialog, as Windows would show, could not be answered through its widgets.
-        EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog)) << "a native file dialog";
         if (name.isEmpty()) {
             QTest::keyClick(dialog, Qt::Key_Escape);
             return;
         }
         if (!folder.isEmpty())
-            dialog->setDirectory(folder);
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(edit, nullptr);
+            dialog->GoTo(folder);
+        QLineEdit* edit = dialog->NameEdit();
         edit->setFocus();
         edit->setText(name);
         QTest::keyClick(edit, Qt::Key_Return);
+        // The name is looked at on the disk before the dialog takes it.
+        EXPECT_TRUE(QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 10000)) << "the name was never taken";
     });
 }
 

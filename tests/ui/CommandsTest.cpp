@@ -3,8 +3,8 @@
 
 #include "board/BoardState.h"
 #include "board/Cells.h"
-#include "ui/AppTitle.h"
-#include "ui/MessageBoxes.h"
+#include "ui/text/AppTitle.h"
+#include "ui/window/MessageBoxes.h"
 
 #include <QLabel>
 #include <QScreen>

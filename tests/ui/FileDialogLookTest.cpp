@@ -1,12 +1,13 @@
-// Qt's own file dialog as the program furnishes it: the user's usual folders in a side bar that
-// shows their names whole, and columns that show every name, size, type and date whole.
+// The file dialog's look: the user's usual folders in a side bar that shows their names whole,
+// and columns that show every name, size, type and date whole.
 #include "WindowFixture.h"
+
+#include "ui/dialog/Chooser.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QHeaderView>
-#include <QListView>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -20,10 +21,10 @@ protected:
     QTemporaryDir Folder;
 
     // Runs `look` on the open dialog while it shows, then cancels the dialog.
-    void LookAtOpenDialog(std::function<void(QFileDialog*)> look)
+    void LookAtOpenDialog(std::function<void(dialog::TChooser*)> look)
     {
         Answers.Then([look](QWidget* widget) {
-            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            auto* dialog = qobject_cast<dialog::TChooser*>(widget);
             ASSERT_NE(dialog, nullptr);
             look(dialog);
             QTest::keyClick(dialog, Qt::Key_Escape);
@@ -42,11 +43,10 @@ TEST_F(FileDialogLookTest, ColumnsShowWhatTheyHoldWhole)
         file.write(QByteArray(99, '0'));
     }
 
-    LookAtOpenDialog([this](QFileDialog* dialog) {
-        dialog->setDirectory(Folder.path());
-        auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
-        ASSERT_NE(list, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([list] { return list->model()->rowCount(list->rootIndex()) == 3; }, 5000));
+    LookAtOpenDialog([this](dialog::TChooser* dialog) {
+        dialog->GoTo(Folder.path());
+        QTreeView* list = dialog->List();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->Listed() && list->model()->rowCount() == 3; }, 5000));
         QHeaderView* header = list->header();
         // The columns narrower than their heading or than an entry of theirs needs.
         auto cut = [list, header] {
@@ -108,22 +108,24 @@ TEST_P(SideBarTest, HoldsTheHomeFolderAndTheUsualFoldersThatExist)
     qputenv("HOME", QFile::encodeName(home));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config"));
 
-    QList<QUrl> expected;
+    QStringList expected;
     for (const char* place : test.Places)
-        expected << QUrl::fromLocalFile(QDir::cleanPath(home + u'/' + QString::fromUtf8(place)));
-    expected << QUrl(QStringLiteral("file:"));
-    QList<QUrl> shown;
-    LookAtOpenDialog([&shown](QFileDialog* dialog) {
-        shown = dialog->sidebarUrls();
-        auto* sideBar = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
-        ASSERT_NE(sideBar, nullptr);
-        for (int row = 0; row < sideBar->model()->rowCount(); ++row) {
-            const QModelIndex place = sideBar->model()->index(row, 0);
-            EXPECT_LE(sideBar->sizeHintForIndex(place).width(), sideBar->viewport()->width())
-                << "cut: " << qPrintable(place.data().toString());
+        expected << QDir::cleanPath(home + u'/' + QString::fromUtf8(place));
+    expected << "";  // the computer
+    QStringList shown;
+    LookAtOpenDialog([&](dialog::TChooser* dialog) {
+        QListWidget* sideBar = dialog->Places();
+        // Each place answers its own look.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sideBar->count() == expected.size(); }, 5000)) << sideBar->count();
+        QTest::qWait(100);  // and no more come
+        for (int row = 0; row < sideBar->count(); ++row) {
+            QListWidgetItem* place = sideBar->item(row);
+            shown << place->data(Qt::UserRole).toString();
+            EXPECT_LE(sideBar->sizeHintForIndex(sideBar->model()->index(row, 0)).width(), sideBar->viewport()->width())
+                << "cut: " << qPrintable(place->text());
         }
     });
-    EXPECT_EQ(QUrl::toStringList(shown).join(u'\n').toStdString(), QUrl::toStringList(expected).join(u'\n').toStdString());
+    EXPECT_EQ(shown.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,11 +1,14 @@
-// Qt's own file dialog as the program rewired it, on a disk that answers: the ways of going to a
-// folder, the typed-name rules, new folders, renames and deletions do what Qt's own did.
+// The program's own file dialog on a disk that answers: every way of going to a folder, the
+// typed-name rules, the button, new folders, the list's order, hidden files and type-ahead.
 #include "FilesFixture.h"
 
-#include <QDialogButtonBox>
-#include <QFileDialog>
+#include "ui/dialog/Chooser.h"
+#include "ui/dialog/FolderModel.h"
+
+#include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
-#include <QListView>
+#include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeView>
@@ -19,9 +22,11 @@
 namespace novenar::testing {
 namespace {
 
+using dialog::TChooser;
+
 class FileDialogTest : public FilesFixture {
 protected:
-    QFileDialog* Dialog = nullptr;
+    TChooser* Dialog = nullptr;
 
     void SetUp() override
     {
@@ -33,15 +38,14 @@ protected:
 
     QString Here() const { return QDir(Folder.path()).canonicalPath(); }
 
-    // Runs `act` in the open dialog of `command`, shown in the test's folder and listed;
-    // whatever the dialog then returns is the command's.
+    // Runs `act` in the dialog of `command`, shown in the test's folder and listed; whatever
+    // the dialog then returns is the command's.
     void InTheDialog(QAction* command, std::function<void()> act, bool closes = false)
     {
         Answers.Then([this, act, closes](QWidget* widget) {
-            Dialog = qobject_cast<QFileDialog*>(widget);
+            Dialog = qobject_cast<TChooser*>(widget);
             ASSERT_NE(Dialog, nullptr);
-            Dialog->setDirectory(Here());
-            ASSERT_TRUE(Entry("sub").isValid());
+            ASSERT_TRUE(GoesTo(Here()));
             act();
             if (!closes && Dialog->isVisible())
                 QTest::keyClick(Dialog, Qt::Key_Escape);
@@ -49,40 +53,34 @@ protected:
         Command(command);
     }
 
-    QLineEdit* Edit() const { return Dialog->findChild<QLineEdit*>("fileNameEdit"); }
-    QTreeView* List() const { return Dialog->findChild<QTreeView*>("treeView"); }
-    QToolButton* Button(const char* name) const { return Dialog->findChild<QToolButton*>(name); }
+    QLineEdit* Edit() const { return Dialog->NameEdit(); }
+    QTreeView* List() const { return Dialog->List(); }
 
-    QString Shows() const { return QDir(Dialog->directory().absolutePath()).canonicalPath(); }
+    // Goes to `folder` and waits until it is listed whole.
+    bool GoesTo(const QString& folder)
+    {
+        Dialog->GoTo(folder);
+        return Reaches(folder);
+    }
 
-    // The entry called `name` in the list, once listed.
+    // Waits until the dialog shows `folder`, listed whole.
+    bool Reaches(const QString& folder) const
+    {
+        return QTest::qWaitFor([&] { return Dialog->Folder() == folder && Dialog->Listed(); }, 5000);
+    }
+
+    // The names listed, in the list's order.
+    QStringList Names() const
+    {
+        QStringList names;
+        for (int row = 0; row < List()->model()->rowCount(); ++row)
+            names << List()->model()->index(row, 0).data().toString();
+        return names;
+    }
+
     QModelIndex Entry(const QString& name) const
     {
-        QModelIndex found;
-        (void)QTest::qWaitFor(
-            [&] {
-                const QAbstractItemModel* model = List()->model();
-                for (int row = 0; row < model->rowCount(List()->rootIndex()); ++row)
-                    if (model->index(row, 0, List()->rootIndex()).data().toString() == name)
-                        found = model->index(row, 0, List()->rootIndex());
-                return found.isValid();
-            },
-            5000);
-        return found;
-    }
-
-    bool Listed(const QString& name) const
-    {
-        const QAbstractItemModel* model = List()->model();
-        for (int row = 0; row < model->rowCount(List()->rootIndex()); ++row)
-            if (model->index(row, 0, List()->rootIndex()).data().toString() == name)
-                return true;
-        return false;
-    }
-
-    bool GoesTo(const QString& folder) const
-    {
-        return QTest::qWaitFor([&] { return Shows() == folder; }, 5000);
+        return List()->model()->index(static_cast<int>(Names().indexOf(name)), 0);
     }
 
     void Type(const QString& text)
@@ -100,11 +98,10 @@ protected:
         QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, at);
     }
 
-    QPushButton* OkButton() const
+    void ClickEntry(const QString& name)
     {
-        auto* box = Dialog->findChild<QDialogButtonBox*>();
-        return box->button(QDialogButtonBox::Open) ? box->button(QDialogButtonBox::Open)
-                                                    : box->button(QDialogButtonBox::Save);
+        ASSERT_TRUE(Entry(name).isValid()) << qPrintable(name);
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->visualRect(Entry(name)).center());
     }
 };
 
@@ -114,39 +111,76 @@ TEST_F(FileDialogTest, GoesToFoldersEveryWay)
     InTheDialog(Form->Open1, [this] {
         const QString sub = Here() + "/sub";
         DoubleClick("sub");
-        ASSERT_TRUE(GoesTo(sub)) << "a double click";
-        EXPECT_TRUE(Button("backButton")->isEnabled());
-        EXPECT_FALSE(Button("forwardButton")->isEnabled());
-        QTest::mouseClick(Button("toParentButton"), Qt::LeftButton);
-        ASSERT_TRUE(GoesTo(Here())) << "the parent folder's button";
-        QTest::mouseClick(Button("backButton"), Qt::LeftButton);
-        ASSERT_TRUE(GoesTo(sub)) << "Back";
-        EXPECT_TRUE(Button("forwardButton")->isEnabled());
-        QTest::mouseClick(Button("forwardButton"), Qt::LeftButton);
-        ASSERT_TRUE(GoesTo(Here())) << "Forward";
-        EXPECT_FALSE(Button("forwardButton")->isEnabled());
+        ASSERT_TRUE(Reaches(sub)) << "a double click";
+        EXPECT_TRUE(Dialog->BackButton()->isEnabled());
+        EXPECT_FALSE(Dialog->ForwardButton()->isEnabled());
+        QTest::mouseClick(Dialog->UpButton(), Qt::LeftButton);
+        ASSERT_TRUE(Reaches(Here())) << "the parent folder's button";
+        QTest::mouseClick(Dialog->BackButton(), Qt::LeftButton);
+        ASSERT_TRUE(Reaches(sub)) << "Back";
+        EXPECT_TRUE(Dialog->ForwardButton()->isEnabled());
+        QTest::mouseClick(Dialog->ForwardButton(), Qt::LeftButton);
+        ASSERT_TRUE(Reaches(Here())) << "Forward";
+        EXPECT_FALSE(Dialog->ForwardButton()->isEnabled());
 
         List()->setFocus();
         List()->setCurrentIndex(Entry("sub"));
         QTest::keyClick(List(), Qt::Key_Return);
-        ASSERT_TRUE(GoesTo(sub)) << "Enter on a folder";
+        ASSERT_TRUE(Reaches(sub)) << "Enter on a folder";
+        EXPECT_TRUE(Dialog->isVisible()) << "Enter on a folder goes into it and chooses nothing";
         QTest::keyClick(List(), Qt::Key_Backspace);
-        ASSERT_TRUE(GoesTo(Here())) << "Backspace";
+        ASSERT_TRUE(Reaches(Here())) << "Backspace";
         QTest::keyClick(List(), Qt::Key_Left, Qt::AltModifier);
-        ASSERT_TRUE(GoesTo(sub)) << "Alt+Left";
-        QTest::keyClick(List(), Qt::Key_Up, Qt::ControlModifier);
-        ASSERT_TRUE(GoesTo(Here())) << "Ctrl+Up";
+        ASSERT_TRUE(Reaches(sub)) << "Alt+Left";
+        QTest::keyClick(List(), Qt::Key_Up, Qt::AltModifier);
+        ASSERT_TRUE(Reaches(Here())) << "Alt+Up";
 
         Type("sub/inner");
         QTest::keyClick(Edit(), Qt::Key_Return);
-        ASSERT_TRUE(GoesTo(sub + "/inner")) << "a typed folder";
+        ASSERT_TRUE(Reaches(sub + "/inner")) << "a typed folder";
         EXPECT_EQ(Edit()->text(), "") << "the folder's name is not left as a file's";
         Type("..");
-        EXPECT_EQ(OkButton()->text().remove(u'&'), "Открыть");
+        EXPECT_EQ(Dialog->AcceptButton()->text().remove(u'&'), "Открыть");
         QTest::keyClick(Edit(), Qt::Key_Return);
-        ASSERT_TRUE(GoesTo(sub)) << "\"..\"";
+        ASSERT_TRUE(Reaches(sub)) << "\"..\"";
+
+        QLineEdit* path = Dialog->PathBox()->lineEdit();
+        path->selectAll();
+        QTest::keyClicks(path, Here() + "/sub/inner");
+        QTest::keyClick(path, Qt::Key_Return);
+        ASSERT_TRUE(Reaches(sub + "/inner")) << "a folder typed as the path";
+        EXPECT_TRUE(Dialog->isVisible());
+
+        QListWidget* places = Dialog->Places();
+        ASSERT_GT(places->count(), 0);
+        QListWidgetItem* computer = places->item(places->count() - 1);
+        QTest::mouseClick(places->viewport(), Qt::LeftButton, {}, places->visualItemRect(computer).center());
+        ASSERT_TRUE(Reaches(QString())) << "the computer, at the side";
+        EXPECT_FALSE(Dialog->UpButton()->isEnabled()) << "nothing is above the computer";
+        EXPECT_FALSE(Names().isEmpty()) << "the computer lists its drives";
+        DoubleClick(Names().front());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Dialog->Folder().isEmpty() && Dialog->Listed(); }, 5000))
+            << "into a drive";
     });
     EXPECT_TRUE(Answers.Messages.empty());
+}
+
+// A folder that is not there, typed as the path, is said to be so, and the dialog stays.
+TEST_F(FileDialogTest, AMissingFolderTypedAsThePathIsSaidToBeMissing)
+{
+    InTheDialog(Form->Open1, [this] {
+        Answers.CloseMessage();
+        QLineEdit* path = Dialog->PathBox()->lineEdit();
+        path->selectAll();
+        QTest::keyClicks(path, Here() + "/no such folder");
+        QTest::keyClick(path, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Answers.Messages.empty(); }, 5000));
+        EXPECT_EQ(Dialog->Folder(), Here());
+        EXPECT_EQ(path->text(), QDir::toNativeSeparators(Here()));
+    });
+    ASSERT_EQ(Answers.Messages.size(), 1u);
+    EXPECT_TRUE(Answers.Messages[0].Text.startsWith(Here() + "/no such folder\nКаталог не найден."))
+        << qPrintable(Answers.Messages[0].Text);
 }
 
 // What a typed name becomes, by Qt's own rules, with nothing looked up on the window's thread.
@@ -178,22 +212,20 @@ TEST_P(TypedNameRulesTest, ChoosesTheFileQtWould)
     ASSERT_TRUE(QDir(Folder.path()).mkpath("home/sub"));
     qputenv("HOME", QFile::encodeName(Here() + "/home"));
     WriteFile("~root", "a file called so");
-    QString chosen;
     QString shows;
     Answers.Then([&](QWidget* widget) {
-        Dialog = qobject_cast<QFileDialog*>(widget);
-        Dialog->setDirectory(Here());
-        ASSERT_TRUE(Entry("sub").isValid());
+        Dialog = qobject_cast<TChooser*>(widget);
+        ASSERT_TRUE(GoesTo(Here()));
         Type(QString::fromUtf8(typed.Typed));
         QTest::keyClick(Edit(), Qt::Key_Return);
-        (void)QTest::qWaitFor([&] { return !Dialog->isVisible() || Shows() != Here(); }, 5000);
-        shows = Shows();
+        (void)QTest::qWaitFor([&] { return !Dialog->isVisible() || (Dialog->Folder() != Here() && Dialog->Listed()); }, 5000);
+        shows = Dialog->Folder();
         if (Dialog->isVisible())
             QTest::keyClick(Dialog, Qt::Key_Escape);
     }, true);
     // The command is left out: what the dialog returns is what is checked.
     ui::TFileDialog* dialog = typed.Save ? Form->SaveDlg : Form->OpenDlg;
-    chosen = dialog->Execute(Form.get());
+    const QString chosen = dialog->Execute(Form.get());
 
     QString expected = QString::fromUtf8(typed.Chosen);
     if (expected.startsWith("<home>"))
@@ -235,83 +267,105 @@ INSTANTIATE_TEST_SUITE_P(Files, TypedNameRulesTest, ::testing::ValuesIn(TypedNam
 TEST_F(FileDialogTest, ButtonFollowsTheTypedName)
 {
     InTheDialog(Form->SaveAs1, [this] {
-        EXPECT_FALSE(OkButton()->isEnabled());
+        QPushButton* ok = Dialog->AcceptButton();
+        EXPECT_FALSE(ok->isEnabled());
         Type("no/such/folder/p");
-        EXPECT_TRUE(OkButton()->isEnabled());
-        EXPECT_EQ(OkButton()->text().remove(u'&'), "Сохранить");
+        EXPECT_TRUE(ok->isEnabled());
+        EXPECT_EQ(ok->text().remove(u'&'), "Сохранить");
         Edit()->clear();
-        EXPECT_FALSE(OkButton()->isEnabled());
+        EXPECT_FALSE(ok->isEnabled());
         // A folder chosen in the list, nothing typed: the button goes into it.
         List()->setFocus();
-        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->visualRect(Entry("sub")).center());
-        EXPECT_TRUE(OkButton()->isEnabled());
-        EXPECT_EQ(OkButton()->text().remove(u'&'), "Открыть");
-        QTest::mouseClick(OkButton(), Qt::LeftButton);
-        EXPECT_TRUE(GoesTo(Here() + "/sub"));
+        ClickEntry("sub");
+        EXPECT_TRUE(ok->isEnabled());
+        EXPECT_EQ(ok->text().remove(u'&'), "Открыть");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_TRUE(Reaches(Here() + "/sub"));
         // A file chosen in the list becomes the typed name.
-        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->visualRect(Entry("q.txt")).center());
+        ClickEntry("q.txt");
         EXPECT_EQ(Edit()->text(), "q.txt");
+        EXPECT_EQ(ok->text().remove(u'&'), "Сохранить");
     });
 }
 
-TEST_F(FileDialogTest, NewFolderIsMadeAndNamed)
+// Save as makes a folder under the name typed in its row; Escape there makes none.
+TEST_F(FileDialogTest, NewFolderIsNamedThenMade)
 {
-    InTheDialog(Form->Open1, [this] {
-        for (const QString made : {"Новая папка", "Новая папка2"}) {
-            QTest::mouseClick(Button("newFolderButton"), Qt::LeftButton);
-            ASSERT_TRUE(Entry(made).isValid()) << qPrintable(made);
-            EXPECT_TRUE(QFileInfo(Here() + u'/' + made).isDir());
-            EXPECT_EQ(List()->currentIndex().data().toString(), made);
+    InTheDialog(Form->SaveAs1, [this] {
+        QToolButton* make = Dialog->NewFolderButton();
+        ASSERT_NE(make, nullptr);
+        for (const QString name : {"Головоломки", ""}) {
+            QTest::mouseClick(make, Qt::LeftButton);
             auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-            ASSERT_TRUE(editor && editor != Edit()) << "its name is not being edited";
-            EXPECT_EQ(editor->text(), made);
-            QTest::keyClick(editor, Qt::Key_Escape);
+            ASSERT_TRUE(editor && editor != Edit()) << "no name is being edited";
+            EXPECT_EQ(editor->text(), "Новая папка");
+            if (name.isEmpty()) {
+                QTest::keyClick(editor, Qt::Key_Escape);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !Names().contains("Новая папка"); }, 5000));
+                continue;
+            }
+            editor->setText(name);  // QTest types Latin letters only
+            QTest::keyClick(editor, Qt::Key_Return);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Dialog->Listed() && Names().contains(name); }, 5000));
+            EXPECT_TRUE(QFileInfo(Here() + u'/' + name).isDir());
+            EXPECT_EQ(List()->currentIndex().data().toString(), name) << "the new folder is chosen";
         }
+        EXPECT_EQ(QDir(Here()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), (QStringList{"sub", "Головоломки"}));
     });
+    EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files), QStringList{"p.txt"});
 }
 
-TEST_F(FileDialogTest, RenameRenamesOnTheDisk)
+// Open has no new folder, and neither dialog renames, deletes or moves anything.
+TEST_F(FileDialogTest, ChangesNothingOnTheDisk)
 {
     InTheDialog(Form->Open1, [this] {
+        EXPECT_EQ(Dialog->NewFolderButton(), nullptr);
         List()->setFocus();
-        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->visualRect(Entry("p.txt")).center());
-        QTest::keyClick(List(), Qt::Key_F2);
-        QWidget* editor = QApplication::focusWidget();
-        ASSERT_NE(editor, List());
-        ASSERT_NE(editor, Edit());
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(editor, "renamed.txt");
-        QTest::keyClick(editor, Qt::Key_Return);
-        EXPECT_TRUE(Entry("renamed.txt").isValid()) << "the list shows the new name";
+        ClickEntry("p.txt");
+        for (const Qt::Key key : {Qt::Key_F2, Qt::Key_Delete})
+            QTest::keyClick(List(), key);
+        EXPECT_EQ(QApplication::focusWidget(), List()) << "no name is being edited";
+        EXPECT_FALSE(List()->dragEnabled());
+        EXPECT_FALSE(List()->viewport()->acceptDrops());
     });
-    EXPECT_EQ(ReadFile("renamed.txt"), SavedPuzzle);
-    EXPECT_FALSE(QFile::exists(PathOf("p.txt")));
+    EXPECT_EQ(ReadFile("p.txt"), SavedPuzzle);
+    EXPECT_TRUE(Answers.Messages.empty());
 }
 
-// Qt's own question before deleting; "No" keeps the file.
-TEST_F(FileDialogTest, DeleteAsksThenDeletes)
+// Folders first, whichever column sorts and whichever way; names as people read them.
+TEST_F(FileDialogTest, SortsFoldersFirstByAnyColumn)
 {
-    for (const bool yes : {false, true}) {
-        QString asked;
-        InTheDialog(Form->Open1, [&] {
-            List()->setFocus();
-            QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->visualRect(Entry("p.txt")).center());
-            Answers.Then([&](QWidget* box) {
-                auto* question = qobject_cast<QMessageBox*>(box);
-                ASSERT_NE(question, nullptr);
-                asked = question->text();
-                QTest::mouseClick(question->button(yes ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
-            });
-            QTest::keyClick(List(), Qt::Key_Delete);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 5000));
-            if (yes) {
-                EXPECT_TRUE(QTest::qWaitFor([&] { return !Listed("p.txt"); }, 5000)) << "still listed";
-            }
-        });
-        EXPECT_EQ(asked, QFileDialog::tr("Are you sure you want to delete '%1'?").arg("p.txt")) << "Qt's own question";
-        EXPECT_FALSE(asked.startsWith("Are you sure")) << "in Russian";
-        EXPECT_EQ(QFile::exists(PathOf("p.txt")), !yes);
-    }
+    WriteFile("b10.txt", QByteArray(10, '0'));
+    WriteFile("b9.txt", QByteArray(300, '0'));
+    WriteFile("A.txt", QByteArray(5, '0'));
+    ASSERT_TRUE(QDir(Folder.path()).mkdir("Z"));
+    InTheDialog(Form->Open1, [this] {
+        EXPECT_EQ(Names(), (QStringList{"sub", "Z", "A.txt", "b9.txt", "b10.txt", "p.txt"}));
+        const auto sortBy = [this](int column, const QStringList& expected) {
+            QHeaderView* header = List()->header();
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Names() == expected; }, 5000))
+                << column << ": " << qPrintable(Names().join(' '));
+        };
+        sortBy(dialog::NameColumn, {"Z", "sub", "p.txt", "b10.txt", "b9.txt", "A.txt"});
+        sortBy(dialog::SizeColumn, {"sub", "Z", "A.txt", "b10.txt", "p.txt", "b9.txt"});
+        sortBy(dialog::SizeColumn, {"Z", "sub", "b9.txt", "p.txt", "b10.txt", "A.txt"});
+    });
+}
+
+// Hidden files are left out; a name typed in the list goes to the first entry it begins.
+TEST_F(FileDialogTest, HidesHiddenFilesAndFindsWhatIsTyped)
+{
+    WriteFile(".hidden.txt", SavedPuzzle);
+    ASSERT_TRUE(QDir(Folder.path()).mkdir(".hidden"));
+    WriteFile("puzzle.txt", SavedPuzzle);
+    InTheDialog(Form->Open1, [this] {
+        EXPECT_EQ(Names(), (QStringList{"sub", "p.txt", "puzzle.txt"}));
+        List()->setFocus();
+        QTest::keyClicks(List(), "pu");
+        EXPECT_EQ(List()->currentIndex().data().toString(), "puzzle.txt");
+    });
 }
 
 }  // namespace

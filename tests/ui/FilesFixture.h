@@ -5,14 +5,39 @@
 
 #include "board/BoardState.h"
 #include "tests/SavedPuzzles.h"
-#include "ui/AppTitle.h"
+#include "ui/text/AppTitle.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 
 namespace novenar::testing {
+
+// Counts the progress dialogs that show while it lives, and which are still up.
+class ProgressWatch final : public QObject {
+public:
+    ProgressWatch() { qApp->installEventFilter(this); }
+    ~ProgressWatch() override { qApp->removeEventFilter(this); }
+
+    int Shown = 0;
+    static bool AnyUp()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QProgressDialog*>(widget) && widget->isVisible())
+                return true;
+        return false;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QProgressDialog*>(watched))
+            ++Shown;
+        return false;
+    }
+};
 
 class FilesFixture : public WindowFixture {
 protected:

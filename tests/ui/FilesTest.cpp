@@ -209,6 +209,18 @@ const TypedName TypedNames[] = {
 INSTANTIATE_TEST_SUITE_P(Files, TypedNameTest, ::testing::ValuesIn(TypedNames),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A job that ends at once shows no progress, then or later: the dialog waits half a second.
+TEST_F(FilesTest, QuickJobsShowNoProgress)
+{
+    WriteFile("p.txt", SavedPuzzle);
+    ProgressWatch watch;
+    Open("p.txt");
+    SaveAs("q.txt");
+    QTest::qWait(800);
+    EXPECT_EQ(watch.Shown, 0);
+    EXPECT_EQ(ReadFile("q.txt"), SavedPuzzle);
+}
+
 TEST_F(FilesTest, CancellingEitherDialogChangesNothing)
 {
     StartAGame();

@@ -3,7 +3,7 @@
 // call is still stuck. Run with the fault-injection library preloaded (Linux).
 #include "FaultsFixture.h"
 
-#include "ui/MainUn.h"
+#include "ui/window/MainUn.h"
 
 #include <QLineEdit>
 #include <QProcess>
@@ -363,6 +363,7 @@ TEST_F(DISABLED_StuckProgram, Leaves)
             auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             edit->setText(Path());
             QTest::keyClick(edit, Qt::Key_Return);
+            EXPECT_TRUE(QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 10000));
             QTimer::singleShot(100, Form.get(), [this] { Leave(false); });
         });
     } else {

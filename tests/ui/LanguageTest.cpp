@@ -1,18 +1,18 @@
 // Qt's own texts speak Russian like the rest of the window: the file dialogs, the scroll bars.
 #include "WindowFixture.h"
 
-#include "ui/Language.h"
+#include "ui/dialog/Chooser.h"
+#include "ui/text/Language.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
+#include <QDir>
 #include <QHeaderView>
-#include <QTemporaryDir>
-#include <QTreeView>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTreeView>
 
 #include <cstdint>
 #include <limits>
@@ -52,12 +52,12 @@ struct SeenDialog {
 };
 
 // Waits for the dialog to list `folder`, then reads every column but the names.
-QStringList ListedIn(QFileDialog* dialog, const QString& folder)
+QStringList ListedIn(dialog::TChooser* dialog, const QString& folder)
 {
-    dialog->setDirectory(folder);
-    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    dialog->GoTo(folder);
+    QTreeView* view = dialog->List();
     QStringList listed;
-    if (!view || !QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) >= 3; }, 5000))
+    if (!QTest::qWaitFor([&] { return dialog->Listed() && view->model()->rowCount() >= 3; }, 5000))
         return listed;
     const QAbstractItemModel* model = view->model();
     for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
@@ -86,7 +86,7 @@ protected:
     {
         SeenDialog seen;
         Answers.Then([&seen, this](QWidget* widget) {
-            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            auto* dialog = qobject_cast<dialog::TChooser*>(widget);
             ASSERT_NE(dialog, nullptr);
             seen.Listed = ListedIn(dialog, Folder.path());
             seen.Title = dialog->windowTitle();
@@ -120,14 +120,27 @@ protected:
     static QRegularExpression LatinWord() { return QRegularExpression(QStringLiteral("[A-Za-z]{2,}")); }
 };
 
+// Qt's own dialog's words, as its translation has them, on the program's own dialog.
+const QStringList BothDialogsSay = {"Перейти к:", "Имя файла:", "Типы файлов:", "Все файлы (*)", "Назад", "Вперёд",
+                                    "Родительский каталог", "Отмена", "Имя", "Размер", "Тип", "Дата изменения"};
+
+// The texts of `expected` that `texts` lacks, one line each; empty when it has them all.
+std::string Lacking(const QStringList& texts, const QStringList& expected)
+{
+    QStringList lacking;
+    for (const QString& text : expected)
+        if (!texts.contains(text))
+            lacking << text;
+    return lacking.join(u'\n').toStdString();
+}
+
 TEST_F(LanguageTest, OpenDialogSpeaksRussian)
 {
     const SeenDialog seen = Look(Form->Open1);
+    EXPECT_EQ(seen.Title, "Открыть");
     EXPECT_EQ(seen.Buttons.join(u'|').toStdString(), "Открыть|Отмена");
-    EXPECT_TRUE(seen.Texts.contains("Имя файла:")) << qPrintable(seen.Texts.join(" | "));
-    EXPECT_TRUE(seen.Texts.contains("Создать папку")) << qPrintable(seen.Texts.join(" | "));
+    EXPECT_EQ(Lacking(seen.Texts, BothDialogsSay), "") << qPrintable(seen.Texts.join(" | "));
     EXPECT_EQ(English(seen.Texts), "");
-    EXPECT_GT(seen.Texts.size(), 20) << "the dialog's texts were not found";
     EXPECT_EQ(NotRussian(seen.Listed), "");
     // "Папка", or "Папка с файлами" as Windows' Explorer calls a folder.
     EXPECT_EQ(seen.Listed.filter(QRegularExpression(QStringLiteral("^Папка"))).size(), 1)
@@ -138,9 +151,10 @@ TEST_F(LanguageTest, OpenDialogSpeaksRussian)
 TEST_F(LanguageTest, SaveDialogSpeaksRussian)
 {
     const SeenDialog seen = Look(Form->SaveAs1);
+    EXPECT_EQ(seen.Title, "Сохранить как");
     EXPECT_EQ(seen.Buttons.join(u'|').toStdString(), "Сохранить|Отмена");
+    EXPECT_EQ(Lacking(seen.Texts, BothDialogsSay + QStringList{"Создать папку"}), "") << qPrintable(seen.Texts.join(" | "));
     EXPECT_EQ(English(seen.Texts), "");
-    EXPECT_GT(seen.Texts.size(), 20) << "the dialog's texts were not found";
 }
 
 TEST_F(LanguageTest, MessageBoxStillSaysOk)

@@ -4,7 +4,6 @@
 #include "board/BoardState.h"
 
 #include <QAccessible>
-#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QScrollArea>
@@ -42,10 +41,10 @@ TEST_F(LayoutTest, ControlsCarryTheirNames)
     };
     for (const char* name : names)
         EXPECT_NE(Form->findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
-    EXPECT_EQ(Form->SaveDlg->Mode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(Form->SaveDlg->Mode(), ui::TFileDialog::TMode::Save);
     EXPECT_EQ(Form->SaveDlg->DefaultExt, "txt");
-    EXPECT_FALSE(Form->SaveDlg->ConfirmOverwrite);
-    EXPECT_EQ(Form->OpenDlg->Mode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(Form->OpenDlg->Mode(), ui::TFileDialog::TMode::Open);
+    EXPECT_EQ(Form->OpenDlg->DefaultExt, "");
     EXPECT_NE(Form->findChild<QLabel*>("EditLbl"), nullptr);
     EXPECT_TRUE(Form->N2->isSeparator());
 
@@ -61,7 +60,7 @@ TEST_F(LayoutTest, BoxesAndButtonsSitWhereTheyBelong)
     EXPECT_EQ(Form->EditLbl->pos(), QPoint(48, 0));
     for (int I = 0; I < 3; ++I)
         for (int J = 0; J < 3; ++J) {
-            QFrame* panel = Form->Panels[I][J];
+            QFrame* panel = Form->Board->Box(3 * I + J);
             EXPECT_EQ(panel->geometry(), QRect(32 + 98 * J, 16 + 98 * I, 98, 98));
             EXPECT_EQ(panel->frameWidth(), 1);
             EXPECT_EQ(panel->frameShadow(), QFrame::Plain);
@@ -69,8 +68,10 @@ TEST_F(LayoutTest, BoxesAndButtonsSitWhereTheyBelong)
     for (int row = 0; row < 9; ++row)
         for (int col = 0; col < 9; ++col) {
             ui::TCellButton* button = Cell(col, row);
-            QFrame* panel = Form->Panels[row / 3][col / 3];
-            EXPECT_EQ(button->property("tag").toInt(), col + 16 * row);
+            QFrame* panel = Form->Board->Box(row / 3 * 3 + col / 3);
+            EXPECT_EQ(button->Tag(), col + 16 * row);
+            EXPECT_EQ(button->Col(), col);
+            EXPECT_EQ(button->Row(), row);
             EXPECT_EQ(button->geometry(), QRect(32 * (col % 3), 32 * (row % 3), 32, 32));
             EXPECT_TRUE(panel->isAncestorOf(button));
             // Inside the panel's one-pixel border, the buttons of a box touching one another.
@@ -82,8 +83,8 @@ TEST_F(LayoutTest, BoxesAndButtonsSitWhereTheyBelong)
         }
 
     ui::TCellButton* tag71 = Cell(7, 4);
-    EXPECT_EQ(tag71->property("tag").toInt(), 71);
-    EXPECT_TRUE(Form->Panels[1][2]->isAncestorOf(tag71));
+    EXPECT_EQ(tag71->Tag(), 71);
+    EXPECT_TRUE(Form->Board->Box(5)->isAncestorOf(tag71));
     EXPECT_EQ(tag71->pos(), QPoint(32, 32));
 }
 

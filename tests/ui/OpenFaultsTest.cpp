@@ -151,6 +151,27 @@ const BlockedRead BlockedReads[] = {
 
 INSTANTIATE_TEST_SUITE_P(Faults, BlockedCallTest, ::testing::ValuesIn(BlockedReads));
 
+// A long read's progress goes with it, whether the read ends or is cancelled, and never comes back.
+TEST_F(OpenFaultsTest, ProgressGoesWithItsRead)
+{
+    for (const bool cancel : {false, true}) {
+        Command(Form->New1);
+        Arm(3, "block");
+        ProgressWatch watch;
+        OpenUntilTheDialog([&](QProgressDialog* dialog) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Faults.Blocked(); }, 5000));
+            if (cancel)
+                ClickCancel(dialog);
+            Faults.Release();
+        });
+        ASSERT_TRUE(QTest::qWaitFor([] { return !ThreadRuns("novenar-read"); }, 10000));
+        QTest::qWait(800);
+        EXPECT_EQ(watch.Shown, 1) << cancel;
+        EXPECT_FALSE(ProgressWatch::AnyUp()) << cancel;
+        EXPECT_EQ(Loaded(), !cancel);
+    }
+}
+
 // The read ends in the very moment the user cancels it: the Cancel wins, whichever of the two
 // the window hears first.
 TEST_F(OpenFaultsTest, ACancelAsTheReadEndsLoadsNothing)

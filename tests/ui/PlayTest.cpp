@@ -3,7 +3,7 @@
 
 #include "board/BoardState.h"
 #include "board/Cells.h"
-#include "ui/AppTitle.h"
+#include "ui/text/AppTitle.h"
 
 namespace novenar::testing {
 namespace {

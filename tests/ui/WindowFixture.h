@@ -3,7 +3,7 @@
 
 #include "Answerer.h"
 #include "Pointer.h"
-#include "ui/MainUn.h"
+#include "ui/window/MainUn.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -54,7 +54,7 @@ protected:
             EXPECT_FALSE(widget->isVisible()) << "left open: " << qPrintable(widget->metaObject()->className());
     }
 
-    ui::TCellButton* Cell(int col, int row) const { return Form->Cells[row][col]; }
+    ui::TCellButton* Cell(int col, int row) const { return Form->Board->Cell(col, row); }
 
     // The pointer moves onto the cell and the left button goes down and up there.
     void Click(int col, int row)

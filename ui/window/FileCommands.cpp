@@ -1,0 +1,62 @@
+// File > Open and File > Save as: run the dialog, then read or write the file as a disk job.
+#include "ui/window/MainUn.h"
+
+#include "board/BoardState.h"
+#include "board/Cells.h"
+#include "files/disk/PuzzleDisk.h"
+#include "ui/text/Paths.h"
+
+namespace novenar::ui {
+
+namespace {
+
+const TJobKind Reading{"novenar-read", "ReadProgress", QStringLiteral("Чтение файла «%1»"),
+                       QStringLiteral("Прочитано %1 из %2")};
+const TJobKind Saving{"novenar-save", "SaveProgress", QStringLiteral("Сохранение файла «%1»"), {}, true};
+
+}  // namespace
+
+void TMainForm::Open1Click()
+{
+    const QString path = OpenDlg->Execute(this);
+    if (path.isEmpty())
+        return;
+    // The whole file is read before the board changes: a failed or cancelled read costs nothing.
+    Jobs.Start(
+        Reading, path,
+        [path](std::stop_token stop, files::ReadProgress& progress) { return files::ReadPuzzleFile(path, progress, stop); },
+        [this, path](const files::Puzzle& puzzle) {
+            LoadPuzzle(puzzle);
+            Announcer->Say(QStringLiteral("Открыт файл «%1».").arg(FileNameOf(path)));
+        });
+}
+
+void TMainForm::LoadPuzzle(const files::Puzzle& puzzle)
+{
+    {
+        const TQuietCells quiet;  // one word for the whole board, not one per cell
+        ClearBoard();
+        for (int row = 0; row < board::Size; ++row)
+            for (int col = 0; col < board::Size; ++col)
+                board::SetCell(col, row, puzzle.Givens[row][col]);
+    }
+    if (puzzle.Result.Bad)
+        ShowMessage(this, QStringLiteral("Wrong file!"));
+    EnterGameMode(false);
+}
+
+void TMainForm::SaveAs1Click()
+{
+    const QString path = SaveDlg->Execute(this);
+    if (path.isEmpty())
+        return;
+    // A cancelled save never puts its file in place, even when the disk answers later.
+    Jobs.Start(
+        Saving, path,
+        [path, bytes = files::FormatPuzzle(board::Givens)](std::stop_token stop, files::ReadProgress&) {
+            files::WritePuzzleFile(path, bytes, stop);
+        },
+        [this, path] { Announcer->Say(QStringLiteral("Сохранено в файл «%1».").arg(FileNameOf(path))); });
+}
+
+}  // namespace novenar::ui
