@@ -318,7 +318,7 @@ class DialogTest(OrcaSession):
 
     def setUp(self):
         super().setUp()
-        os.mkdir(os.path.join(self.folder, "sub"))
+        os.makedirs(os.path.join(self.folder, "sub"), exist_ok=True)  # one folder for the suite
         with open(os.path.join(self.folder, "sub", "e.txt"), "w", newline="") as file:
             file.write("".join(row + "\r\n" for row in PUZZLES["a.txt"]))
 
@@ -334,7 +334,12 @@ class DialogTest(OrcaSession):
         mark = self.speech.mark()
         keys("Return")
         self.speech.wait_for_words(["Открыть", "dialog"], mark)
-        # Said once the folder is listed: its name and how much it holds.
+        # Said once the folder is listed: its name and how much it holds. The dialog opens where
+        # the last one was, which an earlier test of the suite chose: the folder is typed.
+        self.speech.wait_for_words(["Папка «"], mark)
+        mark = self.speech.mark()
+        type_text(self.folder)
+        keys("Return")
         self.speech.wait_for_words(["Папка «%s», объектов: 5." % os.path.basename(self.folder)], mark)
 
     def test_the_list_is_read_from_its_first_entry_and_a_folder_gone_into_is_said(self):

@@ -390,9 +390,13 @@ class AnnouncementTest(Session):
         # the old board, and one that falls behind a flood would lose the word.
         wait_for(lambda: self.ear.index("object:property-change:accessible-name", self.cell(0, 1)) is not None,
                  "the cell that changed to tell of its new name")
-        notice = next(i for i, (type_, source, detail) in enumerate(self.ear.heard)
-                      if type_.startswith("object:state-changed:showing") and detail == 1
-                      and sr.is_a(source, "NOTIFICATION"))
+        def the_notice(heard):
+            type_, source, detail = heard
+            try:
+                return type_.startswith("object:state-changed:showing") and detail == 1 and sr.is_a(source, "NOTIFICATION")
+            except sr.GLib.Error:  # a dialog's object, gone with it
+                return False
+        notice = next(i for i, heard in enumerate(self.ear.heard) if the_notice(heard))
         events = [(type_, source) for _, type_, source in told()]
         self.assertEqual(len(events), len(set(events)), "a cell told of a change more than once")
         self.assertGreater(min(i for i, _, _ in told()), notice, "a cell told of its change before the window's word")
@@ -428,12 +432,21 @@ class DialogTest(Session):
     def open_dialog(self):
         press(self.novenar.item("Файл", "Открыть..."))
         dialog = wait_for(self.dialog_showing, "the open dialog")
-        wait_for(lambda: self.notification(dialog) is not None, "the dialog to say which folder it lists")
+        wait_for(lambda: self.notification(dialog) is not None,
+                 lambda: "the dialog to say which folder it lists; it holds %s" % [(c.getRoleName(), c.name) for c in dialog if c is not None])
         return dialog
 
     @staticmethod
     def notification(dialog):
-        return next((child for child in dialog if child is not None and sr.is_a(child, "NOTIFICATION")), None)
+        # Read afresh: at-spi2-core 2.56 keeps a list of children it has read, and the dialog's
+        # notification joins it later.
+        dialog.clear_cache()
+        for child in dialog:
+            if child is not None:
+                child.clear_cache()
+                if sr.is_a(child, "NOTIFICATION"):
+                    return child
+        return None
 
     def expect_said(self, dialog, text):
         wait_for(lambda: self.notification(dialog) is not None and self.notification(dialog).name == text,
