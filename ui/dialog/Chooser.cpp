@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -771,6 +772,15 @@ QString TChooser::Announcement() const
     const int count = Entries->rowCount();
     return count == 0 ? QStringLiteral("Папка «%1» пуста.").arg(name)
                       : QStringLiteral("Папка «%1», объектов: %2.").arg(name).arg(count);
+}
+
+// What waits to be said goes once the dialog is the active window: a window manager that
+// activates it only after the folder was listed would otherwise leave it unsaid.
+void TChooser::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Announcer->Flush();
 }
 
 bool TChooser::eventFilter(QObject* watched, QEvent* event)

@@ -94,6 +94,7 @@ signals:
     void DiskAnswered();
 
 protected:
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
