@@ -133,8 +133,10 @@ void TMainForm::BuildMenus()
         {ResetMenu, &TMainForm::ResetMenuClick},
         {About1, &TMainForm::About1Click},
     };
-    for (const auto& [item, handler] : handlers)
-        connect(item, &QAction::triggered, this, [this, handler] { Run(handler); }, Qt::QueuedConnection);
+    for (const auto& [item, handler] : handlers) {
+        const auto run = handler;  // clang before 16 captures no structured binding
+        connect(item, &QAction::triggered, this, [this, run] { Run(run); }, Qt::QueuedConnection);
+    }
 }
 
 void TMainForm::BuildDialogs()
