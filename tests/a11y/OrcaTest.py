@@ -159,7 +159,7 @@ class OrcaSession(unittest.TestCase):
 
 
 # Orca on a cell: its content, then its role.
-CELL_SPOKEN = re.compile(r"^(\d|\d ошибка|пусто) " + BUTTON)
+CELL_SPOKEN = re.compile(r"^(\d|\dошибка|пусто) " + BUTTON)
 
 
 class MenuBarTest(OrcaSession):
@@ -192,9 +192,9 @@ class MenuBarTest(OrcaSession):
 # An event of a cell's own (its name is its content): a change of state, such as the board's
 # being disabled while the file is read, but for the one focus Orca follows back; a new name or
 # description.
-CELL_STATE = re.compile(r"object:state-changed:(?!focused)\w+ for \[" + BUTTON + r" \| (\d|\d ошибка|пусто)\]")
+CELL_STATE = re.compile(r"object:state-changed:(?!focused)\w+ for \[" + BUTTON + r" \| (\d|\dошибка|пусто)\]")
 CELL_TOLD = re.compile(r"object:property-change:accessible-(name|description) "
-                       r"for \[" + BUTTON + r" \| (\d|\d ошибка|пусто)\]")
+                       r"for \[" + BUTTON + r" \| (\d|\dошибка|пусто)\]")
 
 
 def row_words(rows, row):
@@ -459,9 +459,9 @@ class GameTest(OrcaSession):
         mark = self.speech.mark()
         keys("Return")
         self.record.append(("Return: OK", " ".join(self.back_on_the_board(mark))))
-        self.step("KP_8: the red cell found", lambda: keys("KP_Up"), "3 4 5 2 8 6 1 7 1 ошибка")
-        self.step("KP_Enter: where am I", lambda: keys("KP_Enter"), "1 ошибка " + BUTTON, "решены неверно")
-        self.assertEqual(self.cell(8, 8).name, "1 ошибка")
+        self.step("KP_8: the red cell found", lambda: keys("KP_Up"), "3 4 5 2 8 6 1 7 1ошибка")
+        self.step("KP_Enter: where am I", lambda: keys("KP_Enter"), "1ошибка " + BUTTON, "решены неверно")
+        self.assertEqual(self.cell(8, 8).name, "1ошибка")
 
         self.step("KP_Divide", lambda: keys("KP_Divide"), "Строка 9, столбец 9.", "[  ]")
         self.step("Up: 9", lambda: keys("Up"), "9")

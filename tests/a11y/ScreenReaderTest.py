@@ -38,9 +38,11 @@ PUZZLE = ["034078912", "672195348", "198342567", "859761423", "426803791",
 
 
 def parse(name):
-    """(digit, wrong) from a cell's name, its content alone: digit 0 when empty."""
-    digit, _, mark = name.partition(" ")
-    return 0 if digit == "пусто" else int(digit), mark == "ошибка"
+    """(digit, wrong) from a cell's name, its content alone, one word: digit 0 when empty."""
+    assert " " not in name, "a cell's name of more than one word: %r" % name
+    if name == "пусто":
+        return 0, False
+    return int(name[0]), name[1:] == "ошибка"
 
 
 def place(row, col):
@@ -107,6 +109,25 @@ class Session(unittest.TestCase):
         press(menu[position])
         wait_for(lambda: self.novenar.digit_menu() is None, "the digit menu to close after a press")
         return offered
+
+    def said(self):
+        """The notifications shown since the ear was last cleared, in order."""
+        said = []
+        for type_, source, detail in self.ear.heard:
+            if type_.startswith("object:state-changed:showing") and detail == 1:
+                try:
+                    if sr.is_a(source, "NOTIFICATION"):
+                        said.append(source.name)
+                except sr.GLib.Error:  # a dialog's object, gone with it
+                    pass
+        return said
+
+    def expect_said(self, text):
+        wait_for(lambda: text in self.said(), lambda: "the window to say %r; it said %r" % (text, self.said()))
+
+    def focused_cells(self):
+        """The cells whose state says they have the focus."""
+        return [(r, c) for r in range(9) for c in range(9) if "focused" in states(self.cell(r, c))]
 
     def mode(self, caption):
         press(self.novenar.item("Режим", caption))
@@ -193,8 +214,8 @@ class CellsTest(Session):
         self.choose(self.cell(0, 3), 5)
         self.assertEqual(self.verdict(), "Головоломка не решена")
         wrong = "Ваша цифра; её строка, столбец или квадрат решены неверно."
-        self.expect("red", 0, 0, "6 ошибка", place(0, 0) + wrong)
-        self.expect("red", 0, 3, "5 ошибка", place(0, 3) + wrong)
+        self.expect("red", 0, 0, "6ошибка", place(0, 0) + wrong)
+        self.expect("red", 0, 3, "5ошибка", place(0, 3) + wrong)
         self.expect("black beside red", 4, 4, "5", place(4, 4) + "Ваша цифра.")
         for row, col in (0, 0), (0, 3):
             for change in ("accessible-name", "accessible-description"):
@@ -268,6 +289,90 @@ class DigitMenuTest(Session):
                 wait_for(lambda: self.novenar.digit_menu() is None, "the menu to close")
                 self.assertEqual(self.cell(4, 4).name, "7")
 
+    def test_the_open_menu_keeps_the_reader(self):
+        # Qt tells of the window's activation as the menu takes the keyboard: Orca then leaves
+        # the menu for the window, and its next click lands on what the menu covers.
+        for attempt in range(4):
+            with self.subTest(attempt=attempt):
+                self.ear.clear()
+                menu = self.open_menu(self.cell(attempt, attempt))
+                wait_for(lambda: self.ear.focused() == menu[0], "the first item to take the focus")
+                # Events come in order: once Down is heard, whatever the opening sent has come.
+                sr.pyatspi.Registry.generateKeyboardEvent(0xff54, None, sr.pyatspi.KEY_SYM)  # Down
+                wait_for(lambda: self.ear.focused() == menu[1], "Down to reach the next item")
+                activations = [t for t, source, _ in self.ear.heard
+                               if t.startswith("window:activate") or t.startswith("focus:") and source == self.novenar.frame]
+                focused = self.focused_cells()
+                # The menu is the window's, as its parent and among the window's children.
+                family = (menu.parent, self.novenar.frame[menu.getIndexInParent()], menu[1].parent, menu[1].getIndexInParent())
+                sr.pyatspi.Registry.generateKeyboardEvent(0xff1b, None, sr.pyatspi.KEY_SYM)  # Escape
+                wait_for(lambda: self.novenar.digit_menu() is None, "the menu to close")
+                self.assertEqual(activations, [], "the window was said to take over from its open menu")
+                self.assertEqual(focused, [], "a cell still said it had the focus under the menu")
+                self.assertEqual(family, (self.novenar.frame, menu, menu, 1))
+
+    def test_a_readers_click_on_the_item_it_was_told_of_chooses_nothing(self):
+        # Orca, told of the highlighted "[  ]", clicks again where its review now rests: on that
+        # item, its pointer jumping there. A hand rests on an item before it clicks, and a reader
+        # that moved the highlight means the item it clicks.
+        self.mode("Редактор")
+        cell = self.cell(4, 4)
+        DOWN, UP = 0xff54, 0xff52
+        cases = [  # keys before the click, whether the pointer rests on the item first, the cell after
+            ("a jump onto the item told of", [], False, "7"),
+            ("a hand's click", [], True, "пусто"),
+            ("a jump after the highlight moved", [DOWN, UP], False, "пусто"),
+        ]
+        for case, moves, rest, after in cases:
+            with self.subTest(case):
+                if cell.name != "7":  # the Editor withholds the cell's own digit
+                    self.choose(cell, 7)
+                    wait_for(lambda: cell.name == "7", "the 7")
+                sr.pyatspi.Registry.generateMouseEvent(5, 5, "abs")  # the pointer far from the menu
+                menu = self.open_menu(cell)
+                wait_for(lambda: self.ear.focused() == menu[0], "the first item to take the focus")
+                for key in moves:
+                    self.ear.clear()
+                    sr.pyatspi.Registry.generateKeyboardEvent(key, None, sr.pyatspi.KEY_SYM)
+                    wait_for(lambda: self.ear.focused() is not None, "the highlight to move")
+                wait_for(lambda: "focused" in states(menu[0]), "the highlight on \"[  ]\"")
+                x, y, width, height = extents(menu[0])
+                x, y = x + width // 2, y + height // 2
+                self.ear.clear()
+                if rest:
+                    sr.pyatspi.Registry.generateMouseEvent(x, y, "abs")
+                    time.sleep(0.3)
+                sr.pyatspi.Registry.generateMouseEvent(x, y, "b1c")
+                if after == "7":
+                    self.expect_said("Меню открыто: цифру выбирают стрелками и Enter.")
+                    self.assertIsNotNone(self.novenar.digit_menu(), "the click closed the menu")
+                    sr.pyatspi.Registry.generateKeyboardEvent(0xff1b, None, sr.pyatspi.KEY_SYM)  # Escape
+                wait_for(lambda: self.novenar.digit_menu() is None, "the menu to close")
+                self.assertEqual(cell.name, after)
+
+    def test_a_withheld_digit_chosen_says_why_and_the_menu_stays(self):
+        self.mode("Игра (с подсказкой)")
+        self.choose(self.cell(0, 1), 3)  # 3 is now withheld from the rest of row 1
+        cell = self.cell(0, 5)
+        for how in ("Return", "click"):
+            with self.subTest(how=how):
+                menu = self.open_menu(cell)
+                self.assertNotIn("enabled", states(menu[3]))
+                self.ear.clear()
+                if how == "Return":
+                    for _ in range(3):  # a reader's arrows rest on a withheld digit too
+                        sr.pyatspi.Registry.generateKeyboardEvent(0xff54, None, sr.pyatspi.KEY_SYM)  # Down
+                    wait_for(lambda: "focused" in states(menu[3]), "the highlight on 3")
+                    sr.pyatspi.Registry.generateKeyboardEvent(0xff0d, None, sr.pyatspi.KEY_SYM)  # Return
+                else:
+                    x, y, width, height = extents(menu[3])
+                    sr.pyatspi.Registry.generateMouseEvent(x + width // 2, y + height // 2, "b1c")
+                self.expect_said("Цифра 3 недоступна: она уже есть в строке, столбце или квадрате.")
+                self.assertIsNotNone(self.novenar.digit_menu(), "the menu closed")
+                self.assertEqual(cell.name, "пусто")
+                sr.pyatspi.Registry.generateKeyboardEvent(0xff1b, None, sr.pyatspi.KEY_SYM)  # Escape
+                wait_for(lambda: self.novenar.digit_menu() is None, "the menu to close")
+
     def test_a_press_on_another_cell_while_the_menu_is_up_is_dropped(self):
         target, other = self.cell(0, 0), self.cell(8, 8)
         menu = self.open_menu(target)
@@ -295,8 +400,12 @@ class ModalBoxTest(Session):
         box = wait_for(self.novenar.box, "the About box")
         self.assertTrue(sr.is_a(box, "ALERT"), box.getRoleName())
         self.assertTrue(find(box, lambda o: sr.is_a(o, "LABEL") and o.name.startswith("Novenar\n")))
-        press(find(box, lambda o: sr.is_a(o, "PUSH_BUTTON")))
+        ok = find(box, lambda o: sr.is_a(o, "PUSH_BUTTON"))
+        wait_for(lambda: "focused" in states(ok), "the box's button to take the focus")
+        self.assertEqual(self.focused_cells(), [], "a cell still says it has the focus under the box")
+        press(ok)
         wait_for(lambda: self.novenar.box() is None, "the box to close")
+        wait_for(lambda: self.focused_cells() == [(0, 0)], "the selected cell to have the focus again")
 
 
 def action(obj, name):
@@ -335,20 +444,6 @@ class MenuBarTest(Session):
 
 class AnnouncementTest(Session):
     """What the window says without moving the focus, as a notification a reader speaks."""
-
-    def said(self):
-        said = []
-        for type_, source, detail in self.ear.heard:
-            if type_.startswith("object:state-changed:showing") and detail == 1:
-                try:
-                    if sr.is_a(source, "NOTIFICATION"):
-                        said.append(source.name)
-                except sr.GLib.Error:  # a dialog's object, gone with it
-                    pass
-        return said
-
-    def expect_said(self, text):
-        wait_for(lambda: text in self.said(), lambda: "the window to say %r; it said %r" % (text, self.said()))
 
     def test_the_mode_at_start_and_after_every_change_new_and_a_save(self):
         self.expect_said("Режим: Редактор.")
@@ -603,6 +698,8 @@ class WholeGameTest(Session):
         expected = wrong_cells(grid, givens)
         self.assertTrue(expected)
         self.assertEqual(self.verdict(), "Головоломка не решена")
+        # How many red digits to look for, said once the reader is back on the board.
+        self.expect_said("Ваших цифр с ошибкой: %d." % len(expected))
         heard = self.ear.index("object:state-changed:focused", self.cell(row, col), 1)
         self.assertIsNotNone(heard)
         self.assertLess(heard, self.verdict_heard, "the last digit is heard before the verdict")

@@ -3,6 +3,8 @@
 
 #include "ui/access/Announcer.h"
 #include "ui/access/KeyOrder.h"
+#include "ui/access/PopupFocus.h"
+#include "ui/access/PopupMenuAccessible.h"
 #include "ui/window/BoardWidgets.h"
 #include "ui/window/MainUn.h"
 
@@ -197,6 +199,8 @@ QAccessibleInterface* Factory(const QString&, QObject* object)
         return new TBoardAccessible(board);
     if (auto* form = qobject_cast<TMainForm*>(object))
         return new TFormAccessible(form);
+    if (auto* menu = qobject_cast<TDigitPopup*>(object))
+        return NewPopupMenuAccessible(menu);
     return nullptr;
 }
 
@@ -210,6 +214,7 @@ void InstallAccessibility()
     }();
     (void)installed;
     InstallKeyOrder();
+    KeepReadersInPopups();
 }
 
 }  // namespace novenar::ui

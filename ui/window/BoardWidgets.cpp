@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProxyStyle>
@@ -32,6 +33,9 @@ static_assert(TBoard::Width == BoardLeft + 3 * BoxSize && TBoard::Height == Boar
 // that click opened keeps that much of a border above and left of its items, so that the
 // second click chooses nothing.
 constexpr int CornerClearance = 3;
+// How long a hand's pointer rests on an item before it clicks, at the least; a reader's click
+// jumps there and clicks within a millisecond or two.
+constexpr qint64 RestMs = 50;
 
 // The digit menu's look, except that while a screen reader listens the keyboard may also rest
 // on a digit that is withheld, so that the reader says it is there and unavailable rather
@@ -130,7 +134,8 @@ QString TCellButton::SpokenName() const
     const int digit = board::Values[CellRow][CellCol];
     if (digit == 0)
         return QStringLiteral("пусто");
-    return Wrong() ? QStringLiteral("%1 ошибка").arg(digit) : QString::number(digit);
+    // Run together: a reader's review steps over a word at a time, and Orca speaks a hyphen.
+    return Wrong() ? QStringLiteral("%1ошибка").arg(digit) : QString::number(digit);
 }
 
 QString TCellButton::SpokenDescription() const
@@ -298,6 +303,7 @@ bool TBoard::eventFilter(QObject* watched, QEvent* event)
 
 TDigitPopup::TDigitPopup(QWidget* parent) : QMenu(parent)
 {
+    Clock.start();
     auto* style = new TDigitMenuStyle;
     style->setParent(this);
     setStyle(style);
@@ -307,11 +313,17 @@ TDigitPopup::TDigitPopup(QWidget* parent) : QMenu(parent)
         Chosen = item;
         hide();
     });
+    connect(this, &QMenu::hovered, this, [this](QAction* item) {
+        if (item != Opening)
+            Opening = nullptr;
+    });
 }
 
 QAction* TDigitPopup::Popup(const QPoint& at, bool highlightFirst)
 {
     Chosen = nullptr;
+    Opening = nullptr;
+    Under = nullptr;
     KeepItemsOffTheCorner();
     const QScopedValueRollback<bool> highlight(HighlightFirst, highlightFirst || QAccessible::isActive());
     exec(at);
@@ -345,20 +357,64 @@ void TDigitPopup::showEvent(QShowEvent* event)
         for (QAction* item : actions())
             if (item->isEnabled()) {
                 setActiveAction(item);
+                Opening = item;
                 return;
             }
     }, Qt::QueuedConnection);
 }
 
-// A press on the border, beside every item, neither chooses nor closes anything, and leaves
-// the highlighted item as it was (Qt would take the highlight away).
+// Return on a withheld digit leaves the menu open, as Qt does, and says why.
+void TDigitPopup::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool chooses = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select
+        || (key == Qt::Key_Space && style()->styleHint(QStyle::SH_Menu_SpaceActivatesItem, nullptr, this));
+    if (chooses && activeAction() && !activeAction()->isEnabled() && Refused)
+        Refused(activeAction());
+    QMenu::keyPressEvent(event);
+}
+
+void TDigitPopup::enterEvent(QEnterEvent* event)
+{
+    PointerAt(event->position().toPoint());
+    QMenu::enterEvent(event);
+}
+
+void TDigitPopup::mouseMoveEvent(QMouseEvent* event)
+{
+    PointerAt(event->position().toPoint());
+    QMenu::mouseMoveEvent(event);
+}
+
+// Timed by the program's own clock: a jump and its click come in one batch and are taken in
+// within a millisecond, while Qt may fold the jump's move into its entering the menu.
+void TDigitPopup::PointerAt(const QPoint& at)
+{
+    if (QAction* item = actionAt(at); item != Under) {
+        Under = item;
+        UnderSince = Clock.elapsed();
+    }
+}
+
+bool TDigitPopup::StrayClick(QAction* item) const
+{
+    return item && item == Opening && (item != Under || Clock.elapsed() - UnderSince < RestMs);
+}
+
+// A press on the border, beside every item, or a stray click neither chooses nor closes
+// anything, and leaves the highlighted item as it was (Qt would take the highlight away).
 void TDigitPopup::mousePressEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
-    if (rect().contains(at) && !actionAt(at)) {
+    QAction* item = actionAt(at);
+    if (rect().contains(at) && (!item || StrayClick(item))) {
         event->accept();
+        if (item && Refused)
+            Refused(item);
         return;
     }
+    if (item && !item->isEnabled() && Refused)
+        Refused(item);
     QMenu::mousePressEvent(event);
 }
 

@@ -4,6 +4,7 @@
 #include "board/Colour.h"
 #include "board/Views.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QMenu>
 #include <QPushButton>
@@ -32,7 +33,7 @@ public:
 
     // What the cell shows, in words, for assistive technology, read from the board's own state
     // and the colour the board gave the cell: its name is its content alone ("7", "пусто",
-    // "7 ошибка"), one word a screen reader's review steps over with one key, and its
+    // "7ошибка"), one word a screen reader's review steps over with one key, and its
     // description says where it is and whose digit it holds.
     QString SpokenName() const;
     QString SpokenDescription() const;
@@ -49,13 +50,15 @@ public:
     // keeps what it read reads a cell afresh when it takes the focus, and reviews names.
     void TellLate();
 
+    // Painted red by the last check, a given too.
+    bool Red() const { return Colour == board::Red; }
+    // A player's digit that the last check painted red.
+    bool Wrong() const;
+
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // A player's digit that the last check painted red.
-    bool Wrong() const;
-
     bool Late = false;  // telling after the cells were quiet
     const int CellCol;
     const int CellRow;
@@ -155,16 +158,31 @@ public:
 
     // Called as a menu that highlights its first item shows, before that item is highlighted.
     std::function<void()> Opened;
+    // Called with the item when a choice comes to nothing and the menu stays open: a withheld
+    // digit chosen, or a click that only a screen reader's second click can be (see below).
+    std::function<void(QAction* item)> Refused;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void KeepItemsOffTheCorner();
+    // A click on the item highlighted as the menu opened, before the highlight moved, by a
+    // pointer that jumped onto it: Orca clicking once more where its review rests, on the
+    // item it was just told of. A hand rests on an item before it clicks.
+    bool StrayClick(QAction* item) const;
+    void PointerAt(const QPoint& at);
 
     QAction* Chosen = nullptr;
     bool HighlightFirst = false;
+    QAction* Opening = nullptr;  // highlighted as the menu opened, until another item is
+    QAction* Under = nullptr;    // under the pointer
+    qint64 UnderSince = 0;       // since when, by Clock
+    QElapsedTimer Clock;
 };
 
 }  // namespace novenar::ui

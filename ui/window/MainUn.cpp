@@ -103,6 +103,13 @@ void TMainForm::BuildMenus()
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     // Its cell, said as a sentence: Orca 48 adds no full stop of its own.
     PopupMenu1->Opened = [this] { Announcer->SayNow(PopupMenu1->accessibleName() + u'.'); };
+    // Why nothing happened, while the menu stays up.
+    PopupMenu1->Refused = [this](QAction* item) {
+        Announcer->SayNow(item->isEnabled()
+                              ? QStringLiteral("Меню открыто: цифру выбирают стрелками и Enter.")
+                              : QStringLiteral("Цифра %1 недоступна: она уже есть в строке, столбце или квадрате.")
+                                    .arg(item->text()));
+    };
     Empty1 = AddItem(PopupMenu1, "Empty1", QStringLiteral("[  ]"));
     for (int digit = 1; digit <= 9; ++digit) {
         const QByteArray name = "N" + QByteArray::number(digit) + "1";
@@ -313,7 +320,24 @@ void TMainForm::MenuClick(QAction* sender)
         TCellButton* cell = Board->SelectedCell();
         Announcer->SayNow(QStringLiteral("%1: %2.").arg(cell->Place(), cell->SpokenName()));
         board::CheckSolution(Messages);
+        SayWrongCount();
     }
+}
+
+// After a wrong verdict, how many of the player's digits went red: a reader finds them one
+// by one, and knows when it has found them all.
+void TMainForm::SayWrongCount()
+{
+    int red = 0;
+    int wrong = 0;
+    for (int row = 0; row < board::Size; ++row)
+        for (int col = 0; col < board::Size; ++col) {
+            const TCellButton* cell = Board->Cell(col, row);
+            red += cell->Red() ? 1 : 0;
+            wrong += cell->Wrong() ? 1 : 0;
+        }
+    if (red > 0)
+        Announcer->Say(QStringLiteral("Ваших цифр с ошибкой: %1.").arg(wrong));
 }
 
 void TMainForm::New1Click()

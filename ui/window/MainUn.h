@@ -77,6 +77,8 @@ private:
     void FitOuterSize();
     // While a disk job runs the menus and the board take nothing, and tell screen readers so.
     void SetBusy(bool busy);
+    // After a verdict, how many of the player's digits are red, if any cell is.
+    void SayWrongCount();
     // Puts an opened puzzle on the board and starts the game.
     void LoadPuzzle(const files::Puzzle& puzzle);
     // Runs a command unless another, or a disk job, is still running. Commands are run from
