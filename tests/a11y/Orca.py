@@ -6,6 +6,7 @@ log, which the tests read. Keys go to the X server as from a keyboard (xdotool).
 started in the desktop's scratch folder and stopped with it.
 """
 
+import json
 import os
 import re
 import shutil
@@ -24,7 +25,10 @@ DefaultModule espeak-ng
 EVENT = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - EVENT MANAGER: (\S+ for .*)$")
 SPOKEN = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - SPEECH OUTPUT: '(.*?)' ?[\[{]")
 FORGOTTEN = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - GENERATOR: Clearing cache\.$")
-ORCA_KEY = "Insert"  # the desktop layout's Orca modifier
+# Orca's modifier in each of its keyboard layouts, and what its settings call the layout.
+ORCA_KEYS = {"desktop": "Insert", "laptop": "Caps_Lock"}
+LAYOUTS = {"desktop": 1, "laptop": 2}
+ORCA_KEY = ORCA_KEYS["desktop"]  # the running Orca's
 
 
 def version():
@@ -34,7 +38,12 @@ def version():
 
 
 class OrcaDesktop(sr.Desktop):
-    """The private desktop with speech-dispatcher and Orca running on it."""
+    """The private desktop with speech-dispatcher and Orca running on it, in Orca's desktop
+    or laptop keyboard layout."""
+
+    def __init__(self, layout="desktop"):
+        self.layout = layout
+        super().__init__()
 
     def _start(self):
         super()._start()
@@ -54,6 +63,16 @@ class OrcaDesktop(sr.Desktop):
         # Orca's own hook for a user's code: its log is read while it runs, so each line goes out at once.
         with open(os.path.join(prefs, "orca-customizations.py"), "w") as file:
             file.write("import orca.debug\nif orca.debug.debugFile:\n    orca.debug.debugFile.reconfigure(line_buffering=True)\n")
+        # The layout as Orca's own preferences dialog saves it; Orca fills in the rest.
+        global ORCA_KEY
+        ORCA_KEY = ORCA_KEYS[self.layout]
+        layout = {"keyboardLayout": LAYOUTS[self.layout], "orcaModifierKeys": [ORCA_KEY, "Shift_Lock" if
+                  self.layout == "laptop" else "KP_Insert"]}
+        profile = ["Default", "default"]
+        with open(os.path.join(prefs, "user-settings.conf"), "w") as file:
+            json.dump({"general": dict(layout, profile=profile, activeProfile=profile, startingProfile=profile),
+                       "profiles": {"default": dict(layout, profile=profile)},
+                       "pronunciations": {}, "keybindings": {}}, file)
         # Orca refuses to start beside another Orca of the same user (and --replace would end that
         # one, wherever it runs): the tests take their turn.
         wait_for(lambda: not other_orcas(), "other Orcas of this user to end", timeout=15 * 60)
@@ -185,7 +204,7 @@ def keys(*names, delay=0.12):
 
 
 def orca_key(name):
-    """A key pressed while Orca's own modifier is held."""
+    """A key pressed while Orca's own modifier is held: "KP_Begin", "ctrl+k"."""
     subprocess.run(["xdotool", "keydown", ORCA_KEY, "key", name, "keyup", ORCA_KEY], check=True)
 
 

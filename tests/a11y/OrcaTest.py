@@ -47,10 +47,19 @@ PUZZLES = {
 
 
 def setUpModule():
-    global desktop
     if not os.access(EXECUTABLE, os.X_OK):
         raise RuntimeError("NOVENAR must name the Novenar executable, not %r" % EXECUTABLE)
-    desktop = Orca.OrcaDesktop()
+
+
+def orca_in(layout):
+    """The desktop with Orca in this keyboard layout, started anew if Orca is in the other."""
+    global desktop
+    if desktop is not None and desktop.layout != layout:
+        desktop.stop()
+        desktop = None
+    if desktop is None:
+        desktop = Orca.OrcaDesktop(layout)
+    return desktop
 
 
 def tearDownModule():
@@ -68,9 +77,11 @@ class OrcaSession(unittest.TestCase):
     them by their address in its own memory, which the new ones may take), and then ignores
     them."""
 
+    LAYOUT = "desktop"
+
     @classmethod
     def setUpClass(cls):
-        cls.speech = desktop.speech
+        cls.speech = orca_in(cls.LAYOUT).speech
         cls.folder = tempfile.mkdtemp(prefix="novenar-orca-")
         for name, rows in PUZZLES.items():
             with open(os.path.join(cls.folder, name), "w", newline="") as file:
@@ -115,7 +126,7 @@ class OrcaSession(unittest.TestCase):
         said = self.speech.wait(lambda said: all(w in " ".join(said) for w in words), mark, repr(words))
         # Orca's echo of a key is no word of the program's: Orca 48 says its own key as it goes
         # down, Orca 43 says "return" for KP_Enter.
-        echoes = {Orca.ORCA_KEY.lower(), "return", ""}
+        echoes = {Orca.ORCA_KEY.lower(), Orca.ORCA_KEY.lower().replace("_", " "), "return", ""}
         return " ".join(s for s in said if s.strip() not in echoes)
 
     def open_file(self, name):
@@ -289,28 +300,65 @@ class ReviewTest(OrcaSession):
 
 
 class ClickTest(OrcaSession):
-    def test_orcas_click_opens_the_menu_and_it_stays_open(self):
+    """Orca's click on a cell, and a second one while its menu is up: in the Editor a cell holding
+    a digit opens its menu too, and a click that chose "[  ]" would empty it. Keys of the layout:
+    the review's line and next item, Orca's click, where-am-I."""
+
+    KEYS = {"line": lambda: keys("KP_Up"), "next": lambda: keys("KP_Right"),
+            "click": lambda: keys("KP_Divide"), "where": lambda: keys("KP_Enter")}
+
+    def test_orcas_click_opens_the_menu_and_a_second_click_changes_nothing(self):
         rows = PUZZLES["a.txt"]
         self.open_file("a.txt")
-        # In the Editor a cell holding a digit opens its menu too: a stray click on "[  ]" would empty it.
         self.hear(lambda: keys("alt", "Right", "Down", "Return", delay=0.3), "Режим: Редактор.")
-        self.hear(lambda: keys("KP_Up"), row_words(rows, 0))
+        self.hear(self.KEYS["line"], row_words(rows, 0))
         for col in range(1, 9):
             with self.subTest(col=col + 1):
-                self.hear(lambda: keys("KP_Right"), spoken(int(rows[0][col])))
+                self.hear(self.KEYS["next"], spoken(int(rows[0][col])))
                 before = self.cell(0, col).name
-                self.menu_for(0, col)
+                mark = self.speech.mark()
+                self.hear_all(self.KEYS["click"], "Строка 1, столбец %d." % (col + 1), "[  ]")
                 menu = wait_for(self.novenar.digit_menu, "the digit menu")
                 self.assertEqual(menu.name, "Строка 1, столбец %d" % (col + 1))
-                # Orca may click a second time a pixel away, or press the cell, well after its first click.
-                time.sleep(2)
-                self.assertIsNotNone(self.novenar.digit_menu(), "the menu closed by itself")
+                # Orca may click a second time a pixel away, or press the cell, well after its first
+                # click; and the last words after the menu opened are the menu's, not the window's.
+                time.sleep(1)
+                said = self.speech.quiet(mark)
+                self.assertTrue(said[-1].startswith("[  ]"), said)
+                self.assertFalse([s for s in said if "frame" in s], said)
+                # A player who takes the menu for closed clicks again, where Orca's review now rests.
+                self.hear(self.KEYS["click"], "Меню открыто: цифру выбирают стрелками и Enter.")
+                self.assertIsNotNone(self.novenar.digit_menu(), "the second click closed the menu")
                 self.assertEqual(self.cell(0, col).name, before)
+                # Where-am-I says the item of the open menu, and nothing of a window it left.
+                where = self.hear_all(self.KEYS["where"], "[  ]", "1 of 10")
+                self.assertNotIn("frame", where)
                 mark = self.speech.mark()
                 keys("Escape")
                 wait_for(lambda: self.novenar.digit_menu() is None, "the menu to close")
                 self.back_on_the_board(mark)
                 self.assertEqual(self.cell(0, col).name, before)
+
+
+class LaptopTest(ClickTest):
+    """The same with Orca's laptop layout, Caps Lock its key: Orca+I reads the line, Orca+L the next
+    item, Orca+7 clicks, Orca+Return is where-am-I."""
+
+    LAYOUT = "laptop"
+    KEYS = {"line": lambda: orca_key("i"), "next": lambda: orca_key("l"),
+            "click": lambda: orca_key("7"), "where": lambda: orca_key("Return")}
+
+    def test_a_digit_chosen_and_all_about_the_reviewed_cell(self):
+        rows = PUZZLES["a.txt"]
+        self.open_file("a.txt")
+        self.hear(self.KEYS["line"], row_words(rows, 0))
+        self.hear_all(self.KEYS["click"], "Строка 1, столбец 1.", "[  ]")
+        mark = self.choose(5)
+        self.speech.wait_for_words(["5 " + BUTTON], mark)
+        self.assertEqual(self.cell(0, 0).name, "5")
+        self.hear(self.KEYS["next"], "3")
+        said = self.hear_all(lambda: orca_key("ctrl+k"), BUTTON, "Строка 1, столбец 2, квадрат 1. Исходная цифра.")
+        self.assertTrue(said.startswith("3 " + BUTTON), said)
 
 
 class DialogTest(OrcaSession):
@@ -441,6 +489,8 @@ class GameTest(OrcaSession):
             self.step("KP_6", lambda: keys("KP_Right"), spoken(int(rows[8][col])))
         self.step("KP_Divide", lambda: keys("KP_Divide"), "Строка 9, столбец 9.", "[  ]")
         self.step("Down: a digit the hint withholds", lambda: keys("Down"), "1 grayed")
+        self.step("Return on it", lambda: keys("Return"), "Цифра 1 недоступна: она уже есть в строке, столбце или квадрате.")
+        self.assertIsNotNone(self.novenar.digit_menu(), "Return on a withheld digit closed the menu")
         self.step("Up, Up: wrapping to 9, offered", lambda: keys("Up", "Up", delay=0.5), "9.")
         mark = self.speech.mark()
         keys("Escape")
@@ -459,7 +509,11 @@ class GameTest(OrcaSession):
         mark = self.speech.mark()
         keys("Return")
         self.record.append(("Return: OK", " ".join(self.back_on_the_board(mark))))
+        self.speech.wait_for_words(["Ваших цифр с ошибкой: 1."], mark)
         self.step("KP_8: the red cell found", lambda: keys("KP_Up"), "3 4 5 2 8 6 1 7 1ошибка")
+        self.step("KP_4: the cell before", lambda: keys("KP_Left"), "7")
+        said = self.step("KP_6: the red cell, one step of the review", lambda: keys("KP_Right"), "1ошибка")
+        self.assertEqual(said, "1ошибка")
         self.step("KP_Enter: where am I", lambda: keys("KP_Enter"), "1ошибка " + BUTTON, "решены неверно")
         self.assertEqual(self.cell(8, 8).name, "1ошибка")
 
