@@ -316,28 +316,36 @@ class ClickTest(OrcaSession):
             with self.subTest(col=col + 1):
                 self.hear(self.KEYS["next"], spoken(int(rows[0][col])))
                 before = self.cell(0, col).name
-                mark = self.speech.mark()
-                self.hear_all(self.KEYS["click"], "Строка 1, столбец %d." % (col + 1), "[  ]")
-                menu = wait_for(self.novenar.digit_menu, "the digit menu")
-                self.assertEqual(menu.name, "Строка 1, столбец %d" % (col + 1))
-                # Orca may click a second time a pixel away, or press the cell, well after its first
-                # click; and the last words after the menu opened are the menu's, not the window's.
-                time.sleep(1)
-                said = self.speech.quiet(mark)
-                self.assertTrue(said[-1].startswith("[  ]"), said)
-                self.assertFalse([s for s in said if "frame" in s], said)
-                # A player who takes the menu for closed clicks again, where Orca's review now rests.
-                self.hear(self.KEYS["click"], "Меню открыто: цифру выбирают стрелками и Enter.")
-                self.assertIsNotNone(self.novenar.digit_menu(), "the second click closed the menu")
+                try:
+                    self.click_twice_in_the_menu(0, col, before)
+                finally:
+                    mark = self.speech.mark()
+                    if self.novenar.digit_menu() is not None:
+                        keys("Escape")
+                        wait_for(lambda: self.novenar.digit_menu() is None, "the menu to close")
+                        self.back_on_the_board(mark)
                 self.assertEqual(self.cell(0, col).name, before)
-                # Where-am-I says the item of the open menu, and nothing of a window it left.
-                where = self.hear_all(self.KEYS["where"], "[  ]", "1 of 10")
-                self.assertNotIn("frame", where)
-                mark = self.speech.mark()
-                keys("Escape")
-                wait_for(lambda: self.novenar.digit_menu() is None, "the menu to close")
-                self.back_on_the_board(mark)
-                self.assertEqual(self.cell(0, col).name, before)
+
+    def click_twice_in_the_menu(self, row, col, before):
+        mark = self.speech.mark()
+        place = "Строка %d, столбец %d" % (row + 1, col + 1)
+        self.hear_all(self.KEYS["click"], place + ".", "[  ]")
+        menu = wait_for(self.novenar.digit_menu, "the digit menu")
+        self.assertEqual(menu.name, place)
+        # Orca may click a second time a pixel away, or press the cell, well after its first click;
+        # and the last words after the menu opened are the menu's (its item, or its name as
+        # Orca 48 says it after the item), not the window's.
+        time.sleep(1)
+        said = self.speech.quiet(mark)
+        self.assertTrue(said[-1].startswith("[  ]") or said[-1] == place + ".", said)
+        self.assertFalse([s for s in said if "frame" in s], said)
+        # A player who takes the menu for closed clicks again, where Orca's review now rests.
+        self.hear(self.KEYS["click"], "Меню открыто: цифру выбирают стрелками и Enter.")
+        self.assertIsNotNone(self.novenar.digit_menu(), "the second click closed the menu")
+        self.assertEqual(self.cell(row, col).name, before)
+        # Where-am-I says the item of the open menu, and nothing of a window it left.
+        where = self.hear_all(self.KEYS["where"], "[  ]", "1 of 10")
+        self.assertNotIn("frame", where)
 
 
 class LaptopTest(ClickTest):

@@ -348,6 +348,9 @@ class DigitMenuTest(Session):
                     self.assertIsNotNone(self.novenar.digit_menu(), "the click closed the menu")
                     sr.pyatspi.Registry.generateKeyboardEvent(0xff1b, None, sr.pyatspi.KEY_SYM)  # Escape
                 wait_for(lambda: self.novenar.digit_menu() is None, "the menu to close")
+                # Told once the cell is announced again, after its new name if it has one: a
+                # client that keeps names (at-spi2-core 2.56) reads the old one until then.
+                wait_for(lambda: self.ear.focused() == cell, "the cell to be announced")
                 self.assertEqual(cell.name, after)
 
     def test_a_withheld_digit_chosen_says_why_and_the_menu_stays(self):
@@ -369,9 +372,10 @@ class DigitMenuTest(Session):
                     sr.pyatspi.Registry.generateMouseEvent(x + width // 2, y + height // 2, "b1c")
                 self.expect_said("Цифра 3 недоступна: она уже есть в строке, столбце или квадрате.")
                 self.assertIsNotNone(self.novenar.digit_menu(), "the menu closed")
-                self.assertEqual(cell.name, "пусто")
                 sr.pyatspi.Registry.generateKeyboardEvent(0xff1b, None, sr.pyatspi.KEY_SYM)  # Escape
                 wait_for(lambda: self.novenar.digit_menu() is None, "the menu to close")
+                wait_for(lambda: self.ear.focused() == cell, "the cell to be announced")
+                self.assertEqual(cell.name, "пусто")
 
     def test_a_press_on_another_cell_while_the_menu_is_up_is_dropped(self):
         target, other = self.cell(0, 0), self.cell(8, 8)

@@ -401,20 +401,19 @@ bool TDigitPopup::StrayClick(QAction* item) const
     return item && item == Opening && (item != Under || Clock.elapsed() - UnderSince < RestMs);
 }
 
-// A press on the border, beside every item, or a stray click neither chooses nor closes
-// anything, and leaves the highlighted item as it was (Qt would take the highlight away).
+// A press on the border, beside every item, on a withheld digit or a stray click neither
+// chooses nor closes anything (Qt 6.8 closes the menu for a withheld one), and leaves the
+// highlighted item as it was (Qt would take the highlight away).
 void TDigitPopup::mousePressEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     QAction* item = actionAt(at);
-    if (rect().contains(at) && (!item || StrayClick(item))) {
+    if (rect().contains(at) && (!item || !item->isEnabled() || StrayClick(item))) {
         event->accept();
         if (item && Refused)
             Refused(item);
         return;
     }
-    if (item && !item->isEnabled() && Refused)
-        Refused(item);
     QMenu::mousePressEvent(event);
 }
 
