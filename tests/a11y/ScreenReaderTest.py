@@ -106,6 +106,14 @@ class Session(unittest.TestCase):
         menu = self.open_menu(cell)
         offered = "".join(str(i) if menu[i].getState().contains(sr.pyatspi.STATE_ENABLED) else "."
                           for i in range(menu.childCount))
+        if position == 0:
+            # "[  ]" is what the menu highlights as it opens, and a press of it then is taken for
+            # a reader's stray click: a player who means it moves the highlight first.
+            wait_for(lambda: "focused" in states(menu[0]), "the highlight on \"[  ]\"")
+            for key in (0xff54, 0xff52):  # Down, Up
+                sr.pyatspi.Registry.generateKeyboardEvent(key, None, sr.pyatspi.KEY_SYM)
+            wait_for(lambda: self.ear.index("object:state-changed:focused", menu[1], 1) is not None
+                     and "focused" in states(menu[0]), "the highlight to go down and back")
         press(menu[position])
         wait_for(lambda: self.novenar.digit_menu() is None, "the digit menu to close after a press")
         return offered
@@ -257,7 +265,7 @@ class DigitMenuTest(Session):
         self.assertEqual(extents(menu)[:2], (x + 7, y + 21))
         # A screen reader's click is a mouse click: its menu is heard as a pressed one is.
         wait_for(lambda: self.ear.focused() == menu[0], "the first item to be highlighted while a reader listens")
-        press(menu[0])
+        sr.pyatspi.Registry.generateKeyboardEvent(0xff1b, None, sr.pyatspi.KEY_SYM)  # Escape
         wait_for(lambda: self.novenar.digit_menu() is None, "the menu to close")
 
     def test_a_second_click_beside_the_first_chooses_nothing(self):
@@ -313,23 +321,27 @@ class DigitMenuTest(Session):
 
     def test_a_readers_click_on_the_item_it_was_told_of_chooses_nothing(self):
         # Orca, told of the highlighted "[  ]", clicks again where its review now rests: on that
-        # item, its pointer jumping there. A hand rests on an item before it clicks, and a reader
-        # that moved the highlight means the item it clicks.
+        # item, its pointer jumping there (Orca 43), or pressing it (Orca 48). A hand rests on an
+        # item before it clicks, and a reader that moved the highlight means the item it clicks.
         self.mode("Редактор")
         cell = self.cell(4, 4)
         DOWN, UP = 0xff54, 0xff52
-        cases = [  # keys before the click, whether the pointer rests on the item first, the cell after
-            ("a jump onto the item told of", [], False, "7"),
-            ("a hand's click", [], True, "пусто"),
-            ("a jump after the highlight moved", [DOWN, UP], False, "пусто"),
+        cases = [  # keys before the click, how it clicks, the cell after
+            ("a jump onto the item told of", [], "jump", "7"),
+            ("a press of the item told of", [], "press", "7"),
+            ("a hand's click", [], "hand", "пусто"),
+            ("a jump after the highlight moved", [DOWN, UP], "jump", "пусто"),
+            ("a press after the highlight moved", [DOWN, UP], "press", "пусто"),
         ]
-        for case, moves, rest, after in cases:
+        for case, moves, how, after in cases:
             with self.subTest(case):
                 if cell.name != "7":  # the Editor withholds the cell's own digit
                     self.choose(cell, 7)
                     wait_for(lambda: cell.name == "7", "the 7")
-                sr.pyatspi.Registry.generateMouseEvent(5, 5, "abs")  # the pointer far from the menu
-                menu = self.open_menu(cell)
+                # Opened as Orca opens it, by a click on the cell's centre.
+                x, y, width, height = extents(cell)
+                sr.pyatspi.Registry.generateMouseEvent(x + width // 2, y + height // 2, "b1c")
+                menu = wait_for(self.novenar.digit_menu, "the digit menu")
                 wait_for(lambda: self.ear.focused() == menu[0], "the first item to take the focus")
                 for key in moves:
                     self.ear.clear()
@@ -339,10 +351,13 @@ class DigitMenuTest(Session):
                 x, y, width, height = extents(menu[0])
                 x, y = x + width // 2, y + height // 2
                 self.ear.clear()
-                if rest:
-                    sr.pyatspi.Registry.generateMouseEvent(x, y, "abs")
-                    time.sleep(0.3)
-                sr.pyatspi.Registry.generateMouseEvent(x, y, "b1c")
+                if how == "press":
+                    press(menu[0])
+                else:
+                    if how == "hand":
+                        sr.pyatspi.Registry.generateMouseEvent(x, y, "abs")
+                        time.sleep(0.3)
+                    sr.pyatspi.Registry.generateMouseEvent(x, y, "b1c")
                 if after == "7":
                     self.expect_said("Меню открыто: цифру выбирают стрелками и Enter.")
                     self.assertIsNotNone(self.novenar.digit_menu(), "the click closed the menu")

@@ -200,7 +200,7 @@ QAccessibleInterface* Factory(const QString&, QObject* object)
     if (auto* form = qobject_cast<TMainForm*>(object))
         return new TFormAccessible(form);
     if (auto* menu = qobject_cast<TDigitPopup*>(object))
-        return NewPopupMenuAccessible(menu);
+        return NewPopupMenuAccessible(menu, [menu](QAction* item) { menu->Press(item); });
     return nullptr;
 }
 

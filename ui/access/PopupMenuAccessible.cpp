@@ -7,14 +7,18 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <utility>
+
 namespace novenar::ui {
 
 namespace {
 
-// An item: its action's caption, state and place on the screen; "Press" triggers it.
+using TPress = std::function<void(QAction*)>;
+
+// An item: its action's caption, state and place on the screen; "Press" is the menu's to answer.
 class TMenuItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    TMenuItemAccessible(QMenu* menu, QAction* item) : Menu(menu), Item(item) {}
+    TMenuItemAccessible(QMenu* menu, QAction* item, TPress press) : Menu(menu), Item(item), Press(std::move(press)) {}
 
     bool isValid() const override { return Menu && Item; }
     QObject* object() const override { return Item; }
@@ -54,8 +58,8 @@ public:
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& actionName) override
     {
-        if (actionName == pressAction() && isValid() && Item->isEnabled())
-            Item->trigger();
+        if (actionName == pressAction() && isValid())
+            Press(Item);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
@@ -67,11 +71,12 @@ public:
 private:
     QPointer<QMenu> Menu;
     QPointer<QAction> Item;
+    TPress Press;
 };
 
 class TPopupMenuAccessible final : public QAccessibleWidget {
 public:
-    explicit TPopupMenuAccessible(QMenu* menu) : QAccessibleWidget(menu, QAccessible::PopupMenu) {}
+    TPopupMenuAccessible(QMenu* menu, TPress press) : QAccessibleWidget(menu, QAccessible::PopupMenu), Press(std::move(press)) {}
 
     QAccessibleInterface* parent() const override
     {
@@ -102,12 +107,14 @@ public:
 private:
     QMenu* Menu() const { return static_cast<QMenu*>(widget()); }
 
+    TPress Press;
+
     // One interface an item for its life, as Qt keeps them: a reader knows an item by it.
     QAccessibleInterface* ItemOf(QAction* item) const
     {
         if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(item))
             return known;
-        QAccessibleInterface* made = new TMenuItemAccessible(Menu(), item);
+        QAccessibleInterface* made = new TMenuItemAccessible(Menu(), item, Press);
         QAccessible::registerAccessibleInterface(made);
         return made;
     }
@@ -115,9 +122,9 @@ private:
 
 }  // namespace
 
-QAccessibleInterface* NewPopupMenuAccessible(QMenu* menu)
+QAccessibleInterface* NewPopupMenuAccessible(QMenu* menu, std::function<void(QAction*)> press)
 {
-    return new TPopupMenuAccessible(menu);
+    return new TPopupMenuAccessible(menu, std::move(press));
 }
 
 }  // namespace novenar::ui

@@ -417,6 +417,18 @@ void TDigitPopup::mousePressEvent(QMouseEvent* event)
     QMenu::mousePressEvent(event);
 }
 
+void TDigitPopup::Press(QAction* item)
+{
+    if (!isVisible() || actions().indexOf(item) < 0)
+        return;
+    if (!item->isEnabled() || item == Opening) {
+        if (Refused)
+            Refused(item);
+        return;
+    }
+    item->trigger();
+}
+
 int TDigitPopup::PositionOf(QAction* item) const
 {
     return static_cast<int>(actions().indexOf(item));

@@ -156,6 +156,12 @@ public:
 
     void SetItemEnabled(int position, bool enabled) override;
 
+    // A screen reader's or voice control's "Press" on an item: it chooses the item, but for a
+    // withheld digit and for the item highlighted as the menu opened while the highlight has
+    // not moved, which is what Orca 48 presses when its click comes again (it presses what it
+    // reviews rather than clicking): those choose nothing and say why.
+    void Press(QAction* item);
+
     // Called as a menu that highlights its first item shows, before that item is highlighted.
     std::function<void()> Opened;
     // Called with the item when a choice comes to nothing and the menu stays open: a withheld
