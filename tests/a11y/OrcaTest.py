@@ -343,9 +343,14 @@ class ClickTest(OrcaSession):
         self.hear(self.KEYS["click"], "Меню открыто: цифру выбирают стрелками и Enter.")
         self.assertIsNotNone(self.novenar.digit_menu(), "the second click closed the menu")
         self.assertEqual(self.cell(row, col).name, before)
-        # Where-am-I says the item of the open menu, and nothing of a window it left.
-        where = self.hear_all(self.KEYS["where"], "[  ]", "1 of 10")
+        # Where-am-I says the item of the open menu and its place in it (Orca 48 counts the
+        # items it has seen showing), nothing of a window it left, and chooses nothing: Orca 48
+        # lets the key go on to the menu.
+        where = self.hear_all(self.KEYS["where"], "[  ]", "1 of ")
         self.assertNotIn("frame", where)
+        time.sleep(0.5)
+        self.assertIsNotNone(self.novenar.digit_menu(), "where-am-I closed the menu")
+        self.assertEqual(self.cell(row, col).name, before)
 
 
 class LaptopTest(ClickTest):

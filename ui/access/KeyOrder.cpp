@@ -1,8 +1,10 @@
 // Keys typed at speed under a screen reader reach the window in the order typed.
 #include "ui/access/KeyOrder.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QScopedValueRollback>
 #include <QWidget>
 #include <QWindow>
@@ -41,6 +43,8 @@ protected:
             return true;      // the menu bar's own early look at Alt
         } else if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
             auto* key = static_cast<QKeyEvent*>(event);
+            if (ReadersWhereAmI(*key))
+                return true;
             if (auto* window = qobject_cast<QWindow*>(watched)) {
                 QWindow* now = event->spontaneous() ? nullptr : KeyWindow();
                 if (now && now != window) {
@@ -65,6 +69,16 @@ protected:
     }
 
 private:
+    // Keypad Enter while a pop-up menu is open and a reader listens: Orca's where-am-I. Orca 48
+    // hears it through Qt's bridge while the menu holds the keyboard, and lets it go on, so the
+    // menu would choose the item the reader was asked about: the digit menu would write it, the
+    // File menu start a new board. Return chooses.
+    static bool ReadersWhereAmI(const QKeyEvent& key)
+    {
+        return key.key() == Qt::Key_Enter && (key.modifiers() & Qt::KeypadModifier) && QAccessible::isActive()
+            && qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    }
+
     // The widget a window hands a key to, before it goes up to the widget's parents.
     static QObject* FirstReceiver()
     {
