@@ -539,6 +539,15 @@ class EveryEvent:
         return self.heard[mark:]
 
 
+def reads_held(share):
+    """How many reads the stalled share has held, from its log of held calls (see tests/stall)."""
+    try:
+        with open(os.path.join(share.root, "control", "log")) as log:
+            return sum(1 for line in log if line.startswith("hold ") and line.split(" ")[2] == "read")
+    except FileNotFoundError:
+        return 0
+
+
 class JobTest(Session):
     """What a reader is told during Open, Save as and a disk job that waits: the board's one
     word that it is unavailable and then available again, none from its cells and boxes, the
@@ -634,7 +643,7 @@ class JobTest(Session):
         self.addCleanup(share.stop)
         # A long first line: the whole file is read, slowly, and the share stalls while it is.
         with open(os.path.join(share.root, "back", "slow.txt"), "w") as file:
-            file.truncate(2 << 30)
+            file.truncate(8 << 30)
         open(os.path.join(share.root, "control", "slow"), "w").close()
         for cancel in ("Press", "Escape", "space"):
             with self.subTest(cancel=cancel):
@@ -643,7 +652,9 @@ class JobTest(Session):
                 progress = wait_for(lambda: next((w for w in self.novenar.app if w is not None and "showing" in states(w)
                                                   and find(w, lambda o: sr.is_a(o, "PROGRESS_BAR"))), None),
                                     "the progress dialog")
+                held = reads_held(share)
                 share.stall()
+                wait_for(lambda: reads_held(share) > held, "the read to meet the stalled share")
                 board = self.novenar.board
                 self.assertFalse({"enabled", "sensitive"} & states(board), "the board says it is available")
                 # The dialog's own words, a sentence each time, more than once over the wait.
@@ -651,7 +662,7 @@ class JobTest(Session):
                 self.assertIsNotNone(label)
 
                 def waits():
-                    return [s for s in self.said(self.every.since(mark)) if s.startswith("Прочитано ") and s.endswith(" из 2,00 ГБ.")]
+                    return [s for s in self.said(self.every.since(mark)) if s.startswith("Прочитано ") and s.endswith(" из 8,00 ГБ.")]
                 wait_for(lambda: len(waits()) >= 2, lambda: "the wait said twice; said %r" % self.said(self.every.since(mark)))
                 self.assertEqual(label.name.split("\n")[-1] + ".", waits()[-1], "said as the dialog says it")
                 heard = self.every.mark()
