@@ -40,8 +40,8 @@ public:
     template <typename Work, typename Done>
     void Start(const TJobKind& kind, const QString& path, Work work, Done done, std::function<void()> cancelled = {})
     {
-        Launch(kind, path, std::move(cancelled), [work = std::move(work), done = std::move(done)](std::stop_token stop,
-                                                                            files::ReadProgress& progress) {
+        Launch(kind, path, std::move(cancelled),
+               [work = std::move(work), done = std::move(done)](std::stop_token stop, files::ReadProgress& progress) {
             using Result = std::invoke_result_t<Work&, std::stop_token, files::ReadProgress&>;
             if constexpr (std::is_void_v<Result>) {
                 work(stop, progress);
