@@ -38,8 +38,11 @@ private:
 // file is overwritten in place, which alone is not all or nothing. Throws IoError, which says
 // so when the new file is in place but the disk did not confirm it; refuses a FIFO, a device,
 // a socket or a folder without touching it. `goOn` is called before the new file takes a name
-// or the old file's place, and may throw to keep it from doing so.
-void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size, const std::function<void()>& goOn);
+// or the old file's place, and may throw to keep it from doing so; with true when what stands
+// at the path changes next (the new file put there, or the old one written over), and before
+// anything at the path has changed.
+void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size,
+                      const std::function<void(bool changing)>& goOn);
 
 // Names the calling thread, for debuggers, `top -H` and the tests' fault library.
 void NameThisThread(const char* name);

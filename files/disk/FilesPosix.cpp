@@ -295,7 +295,7 @@ void Grant(std::vector<AclEntry>& entries, std::uint16_t tag, std::uint32_t id, 
 // its place; the folder is flushed after.
 class Saving {
 public:
-    Saving(const QString& path, const char* bytes, std::size_t size, const std::function<void()>& goOn)
+    Saving(const QString& path, const char* bytes, std::size_t size, const std::function<void(bool)>& goOn)
         : Path(path), Bytes(bytes), Size(size), GoOn(goOn)
     {
         FindTarget(Path, To);
@@ -321,7 +321,7 @@ private:
     const QString& Path;
     const char* Bytes;
     std::size_t Size;
-    const std::function<void()>& GoOn;
+    const std::function<void(bool)>& GoOn;
     Target To;
     mode_t Mode = 0666;
     Descriptor Flush;  // the folder, open for its flush
@@ -361,8 +361,8 @@ private:
             return true;
         }
         Fill(file.Get());
-        // Last word before the new file shows under any name.
-        GoOn();
+        // Last word before the new file shows under any name; a new file takes its own at once.
+        GoOn(!To.Exists);
         // A new file takes its name in one step; one that replaces a file is named beside it
         // first, as a rename alone can replace.
         if (!To.Exists) {
@@ -382,7 +382,7 @@ private:
                 return false;
         } while (true);
         Discard discard{Folder(), temporary};
-        GoOn();
+        GoOn(true);
         if (!Place(temporary, file.Get())) {
             discard.Now();
             OverwriteInPlace();
@@ -409,7 +409,7 @@ private:
             return NotMade();
         Discard discard{Folder(), temporary};
         Fill(file.Get());
-        GoOn();
+        GoOn(true);
         if (!Place(temporary, file.Get())) {
             discard.Now();
             file.Reset(-1);
@@ -645,7 +645,7 @@ private:
     void OverwriteInPlace()
     {
         Unnamed = false;
-        GoOn();
+        GoOn(true);
         // Neither a link nor a FIFO that took the name since it was looked at is followed or waited on.
         Descriptor file(Retry([&] { return openat(Folder(), To.Name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
         if (file.Get() < 0)
@@ -748,7 +748,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t capacity)
     return static_cast<std::size_t>(n);
 }
 
-void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size, const std::function<void()>& goOn)
+void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size, const std::function<void(bool)>& goOn)
 {
     Saving(path, bytes, size, goOn).Run();
 }

@@ -216,9 +216,9 @@ bool CutAt(HANDLE file, std::int64_t size)
 // As on Unix: what goes past the old end is written first (and cut off again if that fails),
 // then the old bytes are written over, then the rest is cut; a failure says what the file holds.
 void OverwriteInPlace(const std::wstring& target, const char* bytes, std::size_t size, const QString& path,
-                      const std::function<void()>& goOn)
+                      const std::function<void(bool)>& goOn)
 {
-    goOn();
+    goOn(true);
     OwnedHandle file(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE)
         FailToSave(path, LookUpError(path));
@@ -283,7 +283,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t capacity)
     return n;
 }
 
-void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size, const std::function<void()>& goOn)
+void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size, const std::function<void(bool)>& goOn)
 {
     RefuseNamesWindowsKeeps(path);
     // The file a link points to, and whether one is there at all.
@@ -354,7 +354,7 @@ void SaveAllOrNothing(const QString& path, const char* bytes, std::size_t size, 
     // On the disk before it takes the old file's place, or the save fails and the old file stays.
     if (!FlushFileBuffers(file.Get()) || !file.Close())
         FailToSave(path, LastError());
-    goOn();
+    goOn(true);
     // Write-through: the rename is on the disk too when the call returns.
     if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const SystemError error = LastError();

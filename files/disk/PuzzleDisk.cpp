@@ -41,10 +41,27 @@ Puzzle ReadPuzzleFile(const QString& path, ReadProgress& progress, std::stop_tok
     return puzzle;
 }
 
-void WritePuzzleFile(const QString& path, const std::array<char, PuzzleFileSize>& bytes, std::stop_token stop)
+bool SaveTurn::Take()
 {
-    SaveAllOrNothing(path, bytes.data(), bytes.size(), [&stop] {
+    int was = Open;
+    return State.compare_exchange_strong(was, Taken) || was == Taken;
+}
+
+bool SaveTurn::Cancel()
+{
+    int was = Open;
+    return State.compare_exchange_strong(was, Stopped) || was == Stopped;
+}
+
+void WritePuzzleFile(const QString& path, const std::array<char, PuzzleFileSize>& bytes, std::stop_token stop,
+                     SaveTurn* turn)
+{
+    SaveTurn own;
+    SaveTurn& taken = turn ? *turn : own;
+    SaveAllOrNothing(path, bytes.data(), bytes.size(), [&](bool changing) {
         if (stop.stop_requested())
+            taken.Cancel();  // too late once the turn is taken
+        if (changing ? !taken.Take() : taken.Cancelled())
             throw Cancelled();
     });
 }

@@ -440,6 +440,60 @@ class DialogTest(OrcaSession):
         self.back_on_the_board(mark)
 
 
+def reads_held(share):
+    """How many reads the stalled share has held, from its log of held calls (see tests/stall)."""
+    try:
+        with open(os.path.join(share.root, "control", "log")) as log:
+            return sum(1 for line in log if line.startswith("hold ") and line.split(" ")[2] == "read")
+    except FileNotFoundError:
+        return 0
+
+
+class JobTest(OrcaSession):
+    """A file read from a share that slows and then stalls: the progress dialog is heard again
+    and again while it waits, and a Cancel is heard, by each of its keys, a few rounds."""
+
+    def test_a_stalled_read_is_heard_again_and_again_and_its_cancel_confirmed(self):
+        root = tempfile.mkdtemp(prefix="novenar-share-")
+        self.addCleanup(shutil.rmtree, root, True)
+        share = sr.StalledShare(self, root)
+        self.addCleanup(share.stop)
+        # A long first line: the whole file is read, slowly, and the share stalls while it is.
+        with open(os.path.join(share.root, "back", "slow.txt"), "w") as file:
+            file.truncate(8 << 30)
+        open(os.path.join(share.root, "control", "slow"), "w").close()
+        path = os.path.join(share.path, "slow.txt")
+        rounds = ["Escape", "space", "Return"] * 2  # Return and Space press Отмена, which has the focus
+        for attempt, cancel in enumerate(rounds):
+            with self.subTest(attempt=attempt, cancel=cancel):
+                self.hear(lambda: keys("alt", "Down"), "Новый")
+                self.hear(lambda: keys("Down"), "Открыть")
+                self.hear(lambda: keys("Return"), "Открыть", "dialog")
+                type_text(path)
+                mark = self.speech.mark()
+                keys("Return")
+                # Orca says the dialog's label in an utterance of two lines, then its button.
+                self.speech.wait_for_words(["Отмена", BUTTON], mark)
+                held = reads_held(share)
+                share.stall()
+                wait_for(lambda: reads_held(share) > held, "the read to meet the stalled share")
+                waiting = self.speech.mark()
+
+                def waits():
+                    return [said for said in self.speech.since(waiting) if "Прочитано " in said and " из 8,00 ГБ." in said]
+                wait_for(lambda: len(waits()) >= 2, lambda: "Orca to say the wait twice; %s" % self.speech.told(waiting))
+                mark = self.speech.mark()
+                keys(cancel)
+                told = self.speech.wait_for_words(["Открытие отменено, поле не изменилось."], mark)
+                said = self.speech.since(mark)
+                # Said once Orca is back on a cell, which it says first.
+                self.assertTrue(any(CELL_SPOKEN.match(s) for s in said[:said.index(told)]), said)
+                share.release()
+                self.assertEqual(self.cell(0, 0).name, "пусто")
+                print("\nround %d, %s: the wait heard %d times in %s; then %r" % (attempt, cancel, len(waits()),
+                      " | ".join(self.speech.since(waiting)[:8]), said), file=sys.stderr)
+
+
 class GameTest(OrcaSession):
     """A whole game as a blind player plays it, with what Orca says at each step kept for the record."""
 

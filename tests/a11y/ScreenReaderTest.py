@@ -628,6 +628,179 @@ class DialogTest(Session):
         self.expect_said(dialog, "Папка «sub», объектов: 1.")
 
 
+class EveryEvent:
+    """Every event a reader can be told of, state changes of every kind included: Qt's bridge
+    sends only the kinds some client listens for, so a narrower ear would miss a flood."""
+
+    TYPES = ("object:", "window:", "focus:")
+
+    def __init__(self):
+        self.heard = []
+        sr.pyatspi.Registry.registerEventListener(self._hear, *self.TYPES)
+
+    def close(self):
+        sr.pyatspi.Registry.deregisterEventListener(self._hear, *self.TYPES)
+
+    def _hear(self, event):
+        self.heard.append((event.type, event.source, event.detail1))
+
+    def mark(self):
+        sr.pump()
+        return len(self.heard)
+
+    def since(self, mark):
+        sr.pump()
+        return self.heard[mark:]
+
+
+def reads_held(share):
+    """How many reads the stalled share has held, from its log of held calls (see tests/stall)."""
+    try:
+        with open(os.path.join(share.root, "control", "log")) as log:
+            return sum(1 for line in log if line.startswith("hold ") and line.split(" ")[2] == "read")
+    except FileNotFoundError:
+        return 0
+
+
+class JobTest(Session):
+    """What a reader is told during Open, Save as and a disk job that waits: the board's one
+    word that it is unavailable and then available again, none from its cells and boxes, the
+    wait said again and again, and a Cancel said."""
+
+    def setUp(self):
+        super().setUp()
+        self.every = EveryEvent()
+        self.addCleanup(self.every.close)
+        board = self.novenar.board
+        self.inside = {o for o in walk(board) if o is not None and o != board}  # its boxes and cells
+
+    def said(self, events):
+        said = []
+        for type_, source, detail in events:
+            if type_.startswith("object:state-changed:showing") and detail == 1:
+                try:
+                    if sr.is_a(source, "NOTIFICATION"):
+                        said.append(source.name)
+                except sr.GLib.Error:
+                    pass
+        return said
+
+    def from_inside(self, events, kind):
+        return [type_ for type_, source, _ in events if type_.startswith(kind) and source in self.inside]
+
+    def board_told(self, events, state, detail):
+        board = self.novenar.board
+        return [type_ for type_, source, d in events
+                if type_ == "object:state-changed:" + state and source == board and d == detail]
+
+    def cells_told(self, mark, lull=1.0):
+        """Waits until the cells have told the last board, one every 0.2 s: none for the lull."""
+        count, since = -1, time.monotonic()
+        while time.monotonic() - since < lull:
+            now = len(self.from_inside(self.every.since(mark), "object:"))
+            if now != count:
+                count, since = now, time.monotonic()
+            time.sleep(0.1)
+
+    def dialog_showing(self):
+        return next((w for w in self.novenar.app if w is not None and sr.is_a(w, "DIALOG")
+                     and "showing" in states(w)), None)
+
+    def file_command(self, item, button, path):
+        press(self.novenar.item("Файл", item))
+        dialog = wait_for(self.dialog_showing, "the %s dialog" % item)
+        wait_for(lambda: file_name_field(dialog), "the file name field").queryEditableText().setTextContents(path)
+        press(find(dialog, lambda o: sr.is_a(o, "PUSH_BUTTON") and o.name.replace("&", "") == button))
+
+    def expect_counted(self, what, events, changed):
+        kinds = {}
+        for type_, source, _ in events:
+            key = type_ + (" (board inside)" if source in self.inside else "")
+            kinds[key] = kinds.get(key, 0) + 1
+        print("\n%s: %d events: %s" % (what, len(events), ", ".join("%s %d" % kv for kv in sorted(kinds.items()))),
+              file=sys.stderr)
+        # But for the focus of the one cell a reader follows, which comes and goes with the window's.
+        self.assertEqual([t for t in self.from_inside(events, "object:state-changed") if t != "object:state-changed:focused"],
+                         [], "%s: cells and boxes told of their states" % what)
+        focused = {source for type_, source, _ in events if type_ == "object:state-changed:focused" and source in self.inside}
+        self.assertLessEqual(focused, {self.cell(0, 0)}, "%s: another cell told of the focus" % what)
+        told = self.from_inside(events, "object:property-change:accessible-")
+        self.assertLessEqual(len(told), 2 * changed, "%s: cells told of a change more than once" % what)
+        # The board's one word each way, that it is unavailable and available again.
+        for state in ("enabled", "sensitive"):
+            self.assertEqual(len(self.board_told(events, state, 0)), 1, "%s: the board's %s off" % (what, state))
+            self.assertEqual(len(self.board_told(events, state, 1)), 1, "%s: the board's %s on" % (what, state))
+
+    def test_open_and_save_tell_the_board_once_and_nothing_of_its_cells_states(self):
+        folder = tempfile.mkdtemp(prefix="novenar-jobs-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        path = os.path.join(folder, "puzzle.txt")
+        with open(path, "w", newline="") as file:
+            file.write("".join(line + "\r\n" for line in PUZZLE))
+        mark = self.every.mark()
+        self.file_command("Открыть...", "Открыть", path)
+        wait_for(lambda: "Открыт файл «puzzle.txt». Режим: Игра." in self.said(self.every.since(mark)), "the open said")
+        self.cells_told(mark)
+        self.expect_counted("Open", self.every.since(mark), sum(c != "0" for line in PUZZLE for c in line))
+
+        mark = self.every.mark()
+        self.file_command("Сохранить как...", "Сохранить", os.path.join(folder, "saved.txt"))
+        wait_for(lambda: "Сохранено в файл «saved.txt»." in self.said(self.every.since(mark)), "the save said")
+        self.cells_told(mark)
+        self.expect_counted("Save as", self.every.since(mark), 0)
+
+    @unittest.skipUnless(shutil.which("xdotool"), "xdotool sends the keys")
+    def test_a_stalled_read_is_heard_again_and_again_and_its_cancel_said(self):
+        root = tempfile.mkdtemp(prefix="novenar-share-")
+        self.addCleanup(shutil.rmtree, root, True)
+        share = sr.StalledShare(self, root)
+        self.addCleanup(share.stop)
+        # A long first line: the whole file is read, slowly, and the share stalls while it is.
+        with open(os.path.join(share.root, "back", "slow.txt"), "w") as file:
+            file.truncate(8 << 30)
+        open(os.path.join(share.root, "control", "slow"), "w").close()
+        for cancel in ("Press", "Escape", "space"):
+            with self.subTest(cancel=cancel):
+                mark = self.every.mark()
+                self.file_command("Открыть...", "Открыть", os.path.join(share.path, "slow.txt"))
+                progress = wait_for(lambda: next((w for w in self.novenar.app if w is not None and "showing" in states(w)
+                                                  and find(w, lambda o: sr.is_a(o, "PROGRESS_BAR"))), None),
+                                    "the progress dialog")
+                held = reads_held(share)
+                share.stall()
+                wait_for(lambda: reads_held(share) > held, "the read to meet the stalled share")
+                board = self.novenar.board
+                self.assertFalse({"enabled", "sensitive"} & states(board), "the board says it is available")
+                # The dialog's own words, a sentence each time, more than once over the wait.
+                label = find(progress, lambda o: sr.is_a(o, "LABEL") and o.name.startswith("Чтение файла «slow.txt»"))
+                self.assertIsNotNone(label)
+
+                def waits():
+                    return [s for s in self.said(self.every.since(mark)) if s.startswith("Прочитано ") and s.endswith(" из 8,00 ГБ.")]
+                wait_for(lambda: len(waits()) >= 2, lambda: "the wait said twice; said %r" % self.said(self.every.since(mark)))
+                self.assertEqual(label.name.split("\n")[-1] + ".", waits()[-1], "said as the dialog says it")
+                heard = self.every.mark()
+                if cancel == "Press":
+                    press(find(progress, lambda o: sr.is_a(o, "PUSH_BUTTON") and o.name == "Отмена"))
+                else:
+                    keys(cancel)
+                wait_for(lambda: "Открытие отменено, поле не изменилось." in self.said(self.every.since(heard)),
+                         lambda: "the cancel said; said %r" % self.said(self.every.since(heard)))
+                # Once the reader is back on the board's cell: a focus heard after it would cut it short.
+                after = self.every.since(heard)
+                back = next(i for i, (type_, source, detail) in enumerate(after)
+                            if type_ == "object:state-changed:focused" and source == self.cell(0, 0) and detail == 1)
+                notice = next(i for i, (type_, source, detail) in enumerate(after)
+                              if type_.startswith("object:state-changed:showing") and detail == 1
+                              and source.name == "Открытие отменено, поле не изменилось.")
+                self.assertLess(back, notice, "the cancel said before the reader was back on the board")
+                wait_for(lambda: {"enabled", "sensitive"} <= states(board), "the board available again")
+                share.release()
+                self.cells_told(mark)
+                self.expect_counted("a stalled read cancelled by %s" % cancel, self.every.since(mark), 0)
+                self.assertEqual(self.cell(0, 0).name, "пусто")
+
+
 # Givens typed in the Editor; played by choosing the smallest digit the hint menu offers,
 # which leads this puzzle into cells where it offers none.
 GIVENS = ["5.4.78.12", "6..1..34.", "19.342.6.", ".597..423", "426853791",

@@ -347,6 +347,39 @@ TEST_F(PuzzleDiskTest, ASaveAskedToStopLeavesTheFolderAsItWas)
               QStringList{"p.txt"});
 }
 
+// A Cancel that takes the save's turn first keeps the file and makes none, and is told so; once
+// a save has taken its turn, a Cancel is told it came too late, and a stop no longer stops it.
+TEST_F(PuzzleDiskTest, ASaveTurnGoesToWhicheverComesFirst)
+{
+    WriteFile(PathOf("p.txt"), OldPuzzle);
+    for (const char* name : {"p.txt", "new.txt"}) {
+        files::SaveTurn cancelled;
+        EXPECT_TRUE(cancelled.Cancel());
+        EXPECT_THROW(files::WritePuzzleFile(PathOf(name), NewPuzzle(), {}, &cancelled), files::Cancelled) << name;
+        EXPECT_TRUE(cancelled.Cancel()) << name;
+    }
+    EXPECT_EQ(ReadFile(PathOf("p.txt")), OldPuzzle);
+    EXPECT_EQ(QDir(Folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"p.txt"});
+
+    for (const char* name : {"p.txt", "new.txt"}) {
+        files::SaveTurn saved;
+        files::WritePuzzleFile(PathOf(name), NewPuzzle(), {}, &saved);
+        EXPECT_FALSE(saved.Cancel()) << name << ": the save had changed the file";
+        EXPECT_FALSE(saved.Cancelled()) << name;
+        EXPECT_EQ(ReadFile(PathOf(name)), NewPuzzleBytes()) << name;
+    }
+
+    files::SaveTurn taken;
+    ASSERT_TRUE(taken.Take());
+    std::stop_source stop;
+    stop.request_stop();
+    WriteFile(PathOf("p.txt"), OldPuzzle);
+    files::WritePuzzleFile(PathOf("p.txt"), NewPuzzle(), stop.get_token(), &taken);
+    EXPECT_EQ(ReadFile(PathOf("p.txt")), NewPuzzleBytes());
+    EXPECT_FALSE(taken.Cancel());
+}
+
 // A limit below the file's 99 bytes fails the write part-way, or at once; the old file stays.
 class FileSizeLimitTest : public PuzzleDiskTest, public ::testing::WithParamInterface<int> {};
 

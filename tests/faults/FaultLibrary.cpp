@@ -477,6 +477,13 @@ void novenar_fault_arm(const char* folder, const char* thread, const char* only,
     Configure(folder, thread, only, at, action);
 }
 
+// The same on a disk that lacks what `always` names, as NOVENAR_FAULT_ALWAYS says.
+void novenar_fault_arm_lacking(const char* folder, const char* thread, const char* only, long at, const char* action,
+                               const char* always)
+{
+    Configure(folder, thread, only, at, action, always);
+}
+
 long novenar_fault_calls()
 {
     const std::lock_guard guard(Lock);

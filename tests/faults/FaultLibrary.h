@@ -16,6 +16,9 @@ struct FaultControls {
     const char* (*FiredIn)();  // the function it was made through ("renameat"), empty before
     int (*Blocked)();    // whether a call is blocked now
     void (*Release)();   // lets a blocked call go on
+    // Arm's, on a disk that lacks what `always` names ("renameat:EPERM", as NOVENAR_FAULT_ALWAYS).
+    void (*ArmLacking)(const char* folder, const char* thread, const char* only, long at, const char* action,
+                       const char* always);
 
     static FaultControls Find()
     {
@@ -24,7 +27,8 @@ struct FaultControls {
                 reinterpret_cast<decltype(Fired)>(dlsym(RTLD_DEFAULT, "novenar_fault_fired")),
                 reinterpret_cast<decltype(FiredIn)>(dlsym(RTLD_DEFAULT, "novenar_fault_fired_in")),
                 reinterpret_cast<decltype(Blocked)>(dlsym(RTLD_DEFAULT, "novenar_fault_blocked")),
-                reinterpret_cast<decltype(Release)>(dlsym(RTLD_DEFAULT, "novenar_fault_release"))};
+                reinterpret_cast<decltype(Release)>(dlsym(RTLD_DEFAULT, "novenar_fault_release")),
+                reinterpret_cast<decltype(ArmLacking)>(dlsym(RTLD_DEFAULT, "novenar_fault_arm_lacking"))};
     }
 };
 

@@ -2,6 +2,7 @@
 // makes into the file's folder, presses during either job, and the program ended while a job's
 // call is still stuck. Run with the fault-injection library preloaded (Linux).
 #include "FaultsFixture.h"
+#include "Heard.h"
 
 #include "ui/window/MainUn.h"
 
@@ -10,6 +11,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <string>
 
@@ -22,7 +24,12 @@ const QByteArray GameSaved = "100000000\r\n" + QByteArray("000000000\r\n").repea
 struct SaveScene {
     const char* Name;
     bool OverAnOldFile;
+    const char* Lacks = "";  // as NOVENAR_FAULT_ALWAYS: "renameat:EPERM" writes the old file in place
 };
+
+// What the window says once a save is cancelled, and the reader is back on the board.
+const QString SaveKept = "Сохранение отменено, файл не изменён.";
+const QString SaveTooLate = "Сохранение уже не отменить: файл «p.txt» может быть изменён.";
 
 void PrintTo(const SaveScene& scene, std::ostream* os)
 {
@@ -31,25 +38,50 @@ void PrintTo(const SaveScene& scene, std::ostream* os)
 
 class BlockedSaveTest : public FaultsFixture, public ::testing::WithParamInterface<SaveScene> {
 protected:
+    // What the window says, from the start.
+    std::unique_ptr<HeardNotices> Heard;
+
+    void SetUp() override
+    {
+        FaultsFixture::SetUp();
+        Heard = std::make_unique<HeardNotices>(Form->Announcer);
+    }
+
+    void TearDown() override
+    {
+        Heard.reset();
+        FaultsFixture::TearDown();
+    }
+
     void Prepare()
     {
         QFile::remove(Puzzle());
         if (GetParam().OverAnOldFile)
             WriteFile(Puzzle(), SavedPuzzle);
     }
+
+    void ArmTheSave(long at, const char* action)
+    {
+        Faults.ArmLacking(Faulty.toUtf8(), "novenar-save", "", at, action, GetParam().Lacks);
+    }
 };
 
 // Each call of the save blocked in turn, as on a stalled share, then cancelled: the dialog says
 // the save waits for the disk, Cancel frees the window at once (it takes a click within a
 // second), and once the disk answers the cancelled save puts nothing in place, unless the call
-// that was stuck was the one that puts the new file in place itself.
+// that was stuck came after the save began to change the file (the one that puts the new file
+// in place, say). What the window then says of the Cancel is what became of the file.
 TEST_P(BlockedSaveTest, CancelFreesTheWindowAndNothingLandsLate)
 {
+    const bool inPlace = *GetParam().Lacks != 0;
     StartAGame();
     Prepare();
-    Arm("novenar-save", 0, "count");
+    HeardNotices& heard = *Heard;
+    ArmTheSave(0, "count");
     SaveAs(Puzzle());
     ASSERT_EQ(ReadFile(Puzzle()), GameSaved);
+    Form->activateWindow();  // the save's word said, as a window manager lets it
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.Of("Сохранено в файл «p.txt».").empty(); }, 5000));
     const long calls = Faults.Calls();
 
     Heartbeat beat(Form->MainMenu);
@@ -58,7 +90,8 @@ TEST_P(BlockedSaveTest, CancelFreesTheWindowAndNothingLandsLate)
     for (long at = 1; at <= calls; ++at) {
         Prepare();
         const std::size_t menus = Answers.Menus.size();
-        Arm("novenar-save", at, "block");
+        const std::size_t said = heard.All.size();
+        ArmTheSave(at, "block");
         QElapsedTimer sinceCancel;
         QString label;
         Answers.AnswerFileDialog(Puzzle());
@@ -74,17 +107,28 @@ TEST_P(BlockedSaveTest, CancelFreesTheWindowAndNothingLandsLate)
         ASSERT_TRUE(sinceCancel.isValid()) << "no progress dialog to cancel: the save held the window in " << call;
         Answers.ChooseInMenu(-1);
         Click(6, 6);
+        Form->activateWindow();  // as a window manager does once the dialog has gone
 
         EXPECT_LT(sinceCancel.elapsed(), 1000) << call;
         EXPECT_EQ(Answers.Menus.size(), menus + 1) << "the window took no click: " << call;
         EXPECT_TRUE(Faults.Blocked()) << "the call was meant to be still stuck: " << call;
         EXPECT_EQ(label, "Сохранение файла «p.txt»\nОжидание ответа от диска…");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !heard.Of(SaveKept, said).empty() || !heard.Of(SaveTooLate, said).empty(); },
+                                    5000))
+            << call << ": the Cancel went unsaid; said " << qPrintable(heard.Texts(said).join(" | "));
+        const bool late = !heard.Of(SaveTooLate, said).empty();
+        EXPECT_EQ(heard.Of(SaveKept, said).size() + heard.Of(SaveTooLate, said).size(), 1u) << call;
 
         Faults.Release();
         ASSERT_TRUE(QTest::qWaitFor([] { return !ThreadRuns("novenar-save"); }, 10000)) << call;
         // The rename over the old file, or the link that names a new one, ends once the disk
-        // answers: no Cancel can stop a call already made.
-        placed = placed || call == "renameat" || (!GetParam().OverAnOldFile && call == "linkat");
+        // answers: no Cancel can stop a call already made. Written in place, the file is
+        // changed by every call after the save's turn, and by none before it.
+        if (inPlace)
+            placed = placed || ReadFile(Puzzle()) == GameSaved;
+        else
+            placed = placed || call == "renameat" || (!GetParam().OverAnOldFile && call == "linkat");
+        EXPECT_EQ(late, placed) << call << ": the Cancel was said as " << qPrintable(late ? SaveTooLate : SaveKept);
         if (placed) {
             EXPECT_EQ(InTheFolder(), QStringList{"p.txt"}) << call;
             EXPECT_EQ(ReadFile(Puzzle()), GameSaved) << call;
@@ -108,6 +152,7 @@ TEST_P(BlockedSaveTest, CancelFreesTheWindowAndNothingLandsLate)
 const SaveScene SaveScenes[] = {
     {"OverAnOldFile", true},
     {"NewFile", false},
+    {"InPlace", true, "renameat:EPERM"},  // as in a sticky folder
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, BlockedSaveTest, ::testing::ValuesIn(SaveScenes),

@@ -95,6 +95,7 @@ void TAnnouncer::Flush()
 
 void TAnnouncer::SayNow(const QString& text)
 {
+    emit Said(text);
     if (!QAccessible::isActive())  // nobody listens
         return;
     // Readers speak a notification as it starts to show: the last one is hidden first.

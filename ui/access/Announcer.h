@@ -55,6 +55,10 @@ public:
     // What shows now, if anything has been said.
     TNotice* Shown() const { return Notices.empty() ? nullptr : Notices.back(); }
 
+signals:
+    // Something was said, whether or not a reader listens.
+    void Said(const QString& text);
+
 private:
     void Queue();
 

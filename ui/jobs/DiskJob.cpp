@@ -8,13 +8,15 @@
 
 namespace novenar::ui {
 
-TDiskJob::TDiskJob(QWidget* window, std::function<void(bool)> busy, std::function<void(const std::function<void()>&)> deliver)
-    : Busy(std::move(busy)), Deliver(std::move(deliver)), Progress(window, [this] { Cancel(); })
+TDiskJob::TDiskJob(QWidget* window, std::function<void(bool)> busy, std::function<void(const std::function<void()>&)> deliver,
+                   std::function<void(const QString&)> tell)
+    : Busy(std::move(busy)), Deliver(std::move(deliver)), Progress(window, [this] { CancelAsked(); }, std::move(tell))
 {
 }
 
-void TDiskJob::Launch(const TJobKind& kind, const QString& path, TWork work)
+void TDiskJob::Launch(const TJobKind& kind, const QString& path, std::function<void()> cancelled, TWork work)
 {
+    Cancelled = std::move(cancelled);
     auto progress = std::make_shared<files::ReadProgress>();
     Call = jobs::Start(
         this, kind.Thread,
@@ -45,6 +47,17 @@ void TDiskJob::Cancel()
     End();
 }
 
+// Before the job is dropped: a save's Cancel asks the save whether it already began to change the file.
+void TDiskJob::CancelAsked()
+{
+    if (!Call.Waiting())
+        return;
+    const std::function<void()> cancelled = std::exchange(Cancelled, nullptr);
+    if (cancelled)
+        cancelled();
+    Cancel();
+}
+
 bool TDiskJob::Leave(std::function<void()> left)
 {
     if (!Lasting)
@@ -59,6 +72,7 @@ bool TDiskJob::Leave(std::function<void()> left)
 
 void TDiskJob::End()
 {
+    Cancelled = nullptr;
     Progress.End();
     Busy(false);
 }

@@ -26,19 +26,22 @@ class TDiskJob final : public QObject {
 public:
     // The progress dialog shows over `window`. `busy` is told when a job starts and when it
     // ends or is cancelled; `deliver` runs, on the window's thread, what a finished job hands
-    // back: a call that takes the result, or one that throws the job's error.
-    TDiskJob(QWidget* window, std::function<void(bool)> busy, std::function<void(const std::function<void()>&)> deliver);
+    // back: a call that takes the result, or one that throws the job's error. `tell` is given
+    // what the dialog says, every few seconds while it shows, for a screen reader.
+    TDiskJob(QWidget* window, std::function<void(bool)> busy, std::function<void(const std::function<void()>&)> deliver,
+             std::function<void(const QString&)> tell);
 
     bool Running() const { return Call.Waiting(); }
 
     // Runs work(stop, progress) for the file at `path` on its own thread, and later done(its
     // result) through `deliver`; a thrown error goes to `deliver` instead. Nothing is delivered
-    // once the job is cancelled, whatever the thread is doing then. Only when none is running.
+    // once the job is cancelled, whatever the thread is doing then; `cancelled` runs when the
+    // user cancels it, as its dialog is dropped. Only when none is running.
     template <typename Work, typename Done>
-    void Start(const TJobKind& kind, const QString& path, Work work, Done done)
+    void Start(const TJobKind& kind, const QString& path, Work work, Done done, std::function<void()> cancelled = {})
     {
-        Launch(kind, path, [work = std::move(work), done = std::move(done)](std::stop_token stop,
-                                                                            files::ReadProgress& progress) {
+        Launch(kind, path, std::move(cancelled),
+               [work = std::move(work), done = std::move(done)](std::stop_token stop, files::ReadProgress& progress) {
             using Result = std::invoke_result_t<Work&, std::stop_token, files::ReadProgress&>;
             if constexpr (std::is_void_v<Result>) {
                 work(stop, progress);
@@ -61,14 +64,17 @@ public:
 private:
     using TWork = std::function<std::function<void()>(std::stop_token, files::ReadProgress&)>;
 
-    void Launch(const TJobKind& kind, const QString& path, TWork work);
+    void Launch(const TJobKind& kind, const QString& path, std::function<void()> cancelled, TWork work);
     void End();
+    // The user's Cancel, from the progress dialog.
+    void CancelAsked();
 
     std::function<void(bool)> Busy;
     std::function<void(const std::function<void()>&)> Deliver;
     TJobProgress Progress;
     jobs::TCall Call;  // the running job's
     bool Lasting = false;  // the running job is a save asked for
+    std::function<void()> Cancelled;  // the running job's, for the user's Cancel
     std::function<void()> Left;
 };
 

@@ -4,6 +4,7 @@
 #include "ui/text/AppTitle.h"
 #include "ui/text/Language.h"
 
+#include <QApplication>
 #include <QProgressDialog>
 
 #include <algorithm>
@@ -19,13 +20,16 @@ constexpr int NameWidthInCharacters = 40;
 
 }  // namespace
 
-TJobProgress::TJobProgress(QWidget* window, std::function<void()> cancel) : Window(window), Cancel(std::move(cancel))
+TJobProgress::TJobProgress(QWidget* window, std::function<void()> cancel, std::function<void(const QString&)> tell)
+    : Window(window), Cancel(std::move(cancel)), Teller(std::move(tell))
 {
     Delay.setSingleShot(true);
     Delay.setInterval(DialogDelayMs);
     connect(&Delay, &QTimer::timeout, this, &TJobProgress::Show);
     Refresher.setInterval(RefreshMs);
     connect(&Refresher, &QTimer::timeout, this, &TJobProgress::Refresh);
+    Telling.setInterval(TellEveryMs);
+    connect(&Telling, &QTimer::timeout, this, &TJobProgress::Tell);
 }
 
 void TJobProgress::Begin(const TJobKind& kind, const QString& name, std::shared_ptr<const files::ReadProgress> progress)
@@ -40,6 +44,7 @@ void TJobProgress::End()
 {
     Delay.stop();
     Refresher.stop();
+    Telling.stop();
     Counts.reset();
     if (Dialog) {
         // Cancel may come from the dialog's own button, inside its signal.
@@ -68,6 +73,17 @@ void TJobProgress::Show()
     Refresh();
     dialog->show();
     Refresher.start();
+    // The dialog itself is heard as it shows.
+    Telling.start();
+}
+
+// Only while the program is the one in use: a reader speaks a notification of a program in
+// the background too.
+void TJobProgress::Tell()
+{
+    if (!Dialog || !Teller || !QApplication::activeWindow())
+        return;
+    Teller(State.endsWith(u'…') ? State : State + u'.');
 }
 
 void TJobProgress::Refresh()
@@ -80,14 +96,16 @@ void TJobProgress::Refresh()
         Name, Qt::ElideMiddle, NameWidthInCharacters * dialog.fontMetrics().averageCharWidth());
     const std::int64_t size = Counts->Size;
     if (size < 0 || Kind.Counted.isEmpty()) {
-        dialog.setLabelText(Kind.Doing.arg(shown) + QStringLiteral("\nОжидание ответа от диска…"));
+        State = QStringLiteral("Ожидание ответа от диска…");
+        dialog.setLabelText(Kind.Doing.arg(shown) + u'\n' + State);
         dialog.setRange(0, 0);  // a bar that moves without counting
         return;
     }
     const std::int64_t done = Counts->BytesRead;
     // A file may grow while it is read.
     const std::int64_t total = std::max(size, done);
-    dialog.setLabelText(Kind.Doing.arg(shown) + u'\n' + Kind.Counted.arg(DataSize(done), DataSize(total)));
+    State = Kind.Counted.arg(DataSize(done), DataSize(total));
+    dialog.setLabelText(Kind.Doing.arg(shown) + u'\n' + State);
     // The bar counts in ints: big files are counted in units of a power of two bytes.
     int shift = 0;
     while ((total >> shift) > std::numeric_limits<int>::max())

@@ -29,8 +29,12 @@ struct TJobKind {
 // it tells the job of a Cancel.
 class TJobProgress final : public QObject {
 public:
-    // The dialog shows over `window`; `cancel` is called when the user cancels it.
-    TJobProgress(QWidget* window, std::function<void()> cancel);
+    // The dialog shows over `window`; `cancel` is called when the user cancels it. While it
+    // shows, `tell` is given what it says of the job every TellEveryMs, for a screen reader to
+    // speak: a reader speaks a progress bar's whole percents alone, and a wait not at all.
+    TJobProgress(QWidget* window, std::function<void()> cancel, std::function<void(const QString&)> tell);
+
+    static constexpr int TellEveryMs = 5000;
 
     // A job of `kind` on the file called `name` has begun: its dialog shows after a delay,
     // counting what `progress` says.
@@ -41,15 +45,19 @@ public:
 private:
     void Show();
     void Refresh();
+    void Tell();
 
     QWidget* Window;
     std::function<void()> Cancel;
+    std::function<void(const QString&)> Teller;
+    QString State;  // what the dialog says of the job's progress, its second line
     TJobKind Kind;
     QString Name;
     std::shared_ptr<const files::ReadProgress> Counts;
     QPointer<QProgressDialog> Dialog;
     QTimer Delay;
     QTimer Refresher;
+    QTimer Telling;
 };
 
 }  // namespace novenar::ui

@@ -276,9 +276,11 @@ TCellButton* TBoard::SelectedCell() const
 
 void TBoard::AnnounceSelectedCell()
 {
-    if (!Focused || !QAccessible::isActive())
+    if (!Focused)
         return;
-    if (TCellButton* cell = SelectedCell()) {
+    // Told all the same when nobody listens: a reader that starts later hears what the window
+    // says next without waiting for the focus to come back.
+    if (TCellButton* cell = SelectedCell(); cell && QAccessible::isActive()) {
         QAccessibleEvent event(cell, QAccessible::Focus);
         QAccessible::updateAccessibility(&event);
     }

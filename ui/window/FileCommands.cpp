@@ -6,6 +6,8 @@
 #include "files/disk/PuzzleDisk.h"
 #include "ui/text/Paths.h"
 
+#include <memory>
+
 namespace novenar::ui {
 
 namespace {
@@ -28,7 +30,8 @@ void TMainForm::Open1Click()
         [this, path](const files::Puzzle& puzzle) {
             LoadPuzzle(puzzle);
             Announcer->Say(QStringLiteral("Открыт файл «%1».").arg(FileNameOf(path)));
-        });
+        },
+        [this] { Announcer->Say(QStringLiteral("Открытие отменено, поле не изменилось.")); });
 }
 
 void TMainForm::LoadPuzzle(const files::Puzzle& puzzle)
@@ -50,13 +53,21 @@ void TMainForm::SaveAs1Click()
     const QString path = SaveDlg->Execute(this);
     if (path.isEmpty())
         return;
-    // A cancelled save never puts its file in place, even when the disk answers later.
+    // A save cancelled before it began to change the file never does, even when the disk
+    // answers later; one cancelled after goes on, out of the window's sight, and the user is
+    // told so rather than that nothing changed.
+    auto turn = std::make_shared<files::SaveTurn>();
     Jobs.Start(
         Saving, path,
-        [path, bytes = files::FormatPuzzle(board::Givens)](std::stop_token stop, files::ReadProgress&) {
-            files::WritePuzzleFile(path, bytes, stop);
+        [path, turn, bytes = files::FormatPuzzle(board::Givens)](std::stop_token stop, files::ReadProgress&) {
+            files::WritePuzzleFile(path, bytes, stop, turn.get());
         },
-        [this, path] { Announcer->Say(QStringLiteral("Сохранено в файл «%1».").arg(FileNameOf(path))); });
+        [this, path] { Announcer->Say(QStringLiteral("Сохранено в файл «%1».").arg(FileNameOf(path))); },
+        [this, path, turn] {
+            Announcer->Say(turn->Cancel() ? QStringLiteral("Сохранение отменено, файл не изменён.")
+                                          : QStringLiteral("Сохранение уже не отменить: файл «%1» может быть изменён.")
+                                                .arg(FileNameOf(path)));
+        });
 }
 
 }  // namespace novenar::ui

@@ -94,7 +94,10 @@ private:
     TMessages Messages{this};
     bool OuterSizeFixed = false;
     bool Running = false;  // a command is running, its modal loops included
-    TDiskJob Jobs{this, [this](bool busy) { SetBusy(busy); }, [this](const std::function<void()>& finish) { Finish(finish); }};
+    // What the progress dialog says is said as a notification too, at once: it is up, and a
+    // reader speaks a notification whatever has its focus.
+    TDiskJob Jobs{this, [this](bool busy) { SetBusy(busy); }, [this](const std::function<void()>& finish) { Finish(finish); },
+                  [this](const QString& state) { Announcer->SayNow(state); }};
 };
 
 }  // namespace novenar::ui
