@@ -40,10 +40,14 @@ public:
     // A Cancel's: true when the save will change nothing, false when it already began to.
     bool Cancel();
     bool Cancelled() const { return State.load() == Stopped; }
+    // The saving thread's last word, whatever became of the save; and whether it has come.
+    void Finish() { Done.store(true); }
+    bool Finished() const { return Done.load(); }
 
 private:
     enum { Open, Taken, Stopped };
     std::atomic<int> State{Open};
+    std::atomic<bool> Done{false};
 };
 
 // Replaces the file at `path` with `bytes`; the old file stays whole if anything fails.

@@ -126,7 +126,8 @@ class OrcaSession(unittest.TestCase):
         said = self.speech.wait(lambda said: all(w in " ".join(said) for w in words), mark, repr(words))
         # Orca's echo of a key is no word of the program's: Orca 48 says its own key as it goes
         # down, Orca 43 says "return" for KP_Enter.
-        echoes = {Orca.ORCA_KEY.lower(), Orca.ORCA_KEY.lower().replace("_", " "), "return", ""}
+        echoes = {Orca.ORCA_KEY.lower(), Orca.ORCA_KEY.lower().replace("_", " "), "return", "",
+                  "caps lock on", "caps lock off"}  # Orca 48 says Caps Lock's state as it goes
         return " ".join(s for s in said if s.strip() not in echoes)
 
     def open_file(self, name):

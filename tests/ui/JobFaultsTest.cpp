@@ -362,6 +362,12 @@ const Ending Endings[] = {
     {"SaveClosedWhileTheDiskNeverAnswers", "SaveAs1", "novenar-save", "fsync", "block", "", "close", true},
     {"SaveClosedThenFailing", "SaveAs1", "novenar-save", "fsync", "hold:1000", "renameat:EIO", "close", false,
      "ошибка ввода-вывода."},
+    // Written in place (the rename refused, as in a sticky folder), the old file is already being
+    // written over when Cancel comes: the save goes on, and the program waits for it.
+    {"InPlaceSaveCancelledTooLateThenClosed", "SaveAs1", "novenar-save", "pwrite", "hold:1000", "renameat:EPERM",
+     "cancel-close", true},
+    {"InPlaceSaveCancelledTooLateThenExit", "SaveAs1", "novenar-save", "pwrite", "hold:1000", "renameat:EPERM",
+     "cancel-exit", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, ProgramEndTest, ::testing::ValuesIn(Endings),

@@ -36,14 +36,18 @@ protected:
         if (Giving)
             return QObject::eventFilter(watched, event);
         const QEvent::Type type = event->type();
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
+        if (type == QEvent::ApplicationDeactivate) {
+            ReadersKeyDown = false;  // its release may go to another program
+        } else if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
             AltDown = false;
         } else if (type == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt) {
             event->accept();  // not on to the widget's parents either
             return true;      // the menu bar's own early look at Alt
         } else if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (ReadersWhereAmI(*key))
+            if (key->key() == Qt::Key_Insert || key->key() == Qt::Key_CapsLock)
+                ReadersKeyDown = type == QEvent::KeyPress;
+            if (ReadersKey(*key))
                 return true;
             if (auto* window = qobject_cast<QWindow*>(watched)) {
                 QWindow* now = event->spontaneous() ? nullptr : KeyWindow();
@@ -69,14 +73,21 @@ protected:
     }
 
 private:
-    // Keypad Enter while a pop-up menu is open and a reader listens: Orca's where-am-I. Orca 48
-    // hears it through Qt's bridge while the menu holds the keyboard, and lets it go on, so the
-    // menu would choose the item the reader was asked about: the digit menu would write it, the
-    // File menu start a new board. Return chooses.
-    static bool ReadersWhereAmI(const QKeyEvent& key)
+    // A reader's own key that a menu would take as a choice, while a pop-up menu is open and a
+    // reader listens: keypad Enter (Orca's where-am-I in its desktop layout), or Return, Enter
+    // or Space with Insert or Caps Lock held (Orca's modifiers; Caps+Return is where-am-I in its
+    // laptop layout). Orca 48 hears such keys through Qt's bridge while the menu holds the
+    // keyboard, and lets them go on, so the menu would choose the item the reader was asked
+    // about: the digit menu would write it, the File menu start a new board. Return alone
+    // chooses; the arrows and Escape always go to the menu.
+    bool ReadersKey(const QKeyEvent& key) const
     {
-        return key.key() == Qt::Key_Enter && (key.modifiers() & Qt::KeypadModifier) && QAccessible::isActive()
-            && qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!QAccessible::isActive() || !qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+            return false;
+        const int k = key.key();
+        if (k == Qt::Key_Enter && (key.modifiers() & Qt::KeypadModifier))
+            return true;
+        return ReadersKeyDown && (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space || k == Qt::Key_Select);
     }
 
     // The widget a window hands a key to, before it goes up to the widget's parents.
@@ -112,6 +123,7 @@ private:
 
     bool AltDown = false;
     bool Giving = false;
+    bool ReadersKeyDown = false;  // Insert or Caps Lock, held
 };
 
 }  // namespace

@@ -55,18 +55,26 @@ void TMainForm::SaveAs1Click()
         return;
     // A save cancelled before it began to change the file never does, even when the disk
     // answers later; one cancelled after goes on, out of the window's sight, and the user is
-    // told so rather than that nothing changed.
+    // told so rather than that nothing changed. The program waits for it before it ends, as a
+    // file cut off halfway through being written over would be lost.
     auto turn = std::make_shared<files::SaveTurn>();
     Jobs.Start(
         Saving, path,
         [path, turn, bytes = files::FormatPuzzle(board::Givens)](std::stop_token stop, files::ReadProgress&) {
+            struct TLastWord {
+                files::SaveTurn& Turn;
+                ~TLastWord() { Turn.Finish(); }
+            } lastWord{*turn};
             files::WritePuzzleFile(path, bytes, stop, turn.get());
         },
         [this, path] { Announcer->Say(QStringLiteral("Сохранено в файл «%1».").arg(FileNameOf(path))); },
         [this, path, turn] {
-            Announcer->Say(turn->Cancel() ? QStringLiteral("Сохранение отменено, файл не изменён.")
-                                          : QStringLiteral("Сохранение уже не отменить: файл «%1» может быть изменён.")
-                                                .arg(FileNameOf(path)));
+            if (turn->Cancel()) {
+                Announcer->Say(QStringLiteral("Сохранение отменено, файл не изменён."));
+                return;
+            }
+            GoingOn = turn;
+            Announcer->Say(QStringLiteral("Сохранение уже не отменить: файл «%1» может быть изменён.").arg(FileNameOf(path)));
         });
 }
 

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QScopedValueRollback>
+#include <QTimer>
 
 #include <exception>
 #include <type_traits>
@@ -29,6 +30,8 @@ static void InitResources()
 namespace novenar::ui {
 
 namespace {
+
+constexpr int LateSaveLookMs = 20;
 
 const QString AboutText = QStringLiteral(
     "Novenar\n"
@@ -187,6 +190,18 @@ void TMainForm::closeEvent(QCloseEvent* event)
     if (Jobs.Leave([] { QCoreApplication::quit(); })) {
         event->ignore();
         hide();
+        return;
+    }
+    if (GoingOn && !GoingOn->Finished()) {
+        event->ignore();
+        hide();
+        // Its call was dropped with the Cancel: nothing is delivered, so its end is looked for.
+        auto* look = new QTimer(this);
+        connect(look, &QTimer::timeout, this, [this] {
+            if (GoingOn->Finished())
+                QCoreApplication::quit();
+        });
+        look->start(LateSaveLookMs);
         return;
     }
     QMainWindow::closeEvent(event);

@@ -1,6 +1,7 @@
 // TMainForm: the one window, wiring its buttons and menus to the board.
 #pragma once
 
+#include "files/disk/PuzzleDisk.h"
 #include "ui/access/Announcer.h"
 #include "ui/jobs/DiskJob.h"
 #include "ui/window/BoardWidgets.h"
@@ -8,6 +9,8 @@
 #include "ui/window/MessageBoxes.h"
 
 #include <QMainWindow>
+
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -91,6 +94,8 @@ private:
     // Runs a command or a job's result; an error that ends it is reported and the program goes on.
     void Guarded(const std::function<void()>& command);
 
+    // A save a Cancel came too late for, still writing: the program ends only once it is done.
+    std::shared_ptr<files::SaveTurn> GoingOn;
     TMessages Messages{this};
     bool OuterSizeFixed = false;
     bool Running = false;  // a command is running, its modal loops included
