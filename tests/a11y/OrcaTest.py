@@ -441,15 +441,6 @@ class DialogTest(OrcaSession):
         self.back_on_the_board(mark)
 
 
-def reads_held(share):
-    """How many reads the stalled share has held, from its log of held calls (see tests/stall)."""
-    try:
-        with open(os.path.join(share.root, "control", "log")) as log:
-            return sum(1 for line in log if line.startswith("hold ") and line.split(" ")[2] == "read")
-    except FileNotFoundError:
-        return 0
-
-
 class JobTest(OrcaSession):
     """A file read from a share that slows and then stalls: the progress dialog is heard again
     and again while it waits, and a Cancel is heard, by each of its keys, a few rounds."""
@@ -475,9 +466,9 @@ class JobTest(OrcaSession):
                 keys("Return")
                 # Orca says the dialog's label in an utterance of two lines, then its button.
                 self.speech.wait_for_words(["Отмена", BUTTON], mark)
-                held = reads_held(share)
+                held = share.reads_held()
                 share.stall()
-                wait_for(lambda: reads_held(share) > held, "the read to meet the stalled share")
+                wait_for(lambda: share.reads_held() > held, "the read to meet the stalled share")
                 waiting = self.speech.mark()
 
                 def waits():

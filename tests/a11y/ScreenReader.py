@@ -364,6 +364,14 @@ class StalledShare:
     def stall(self):
         open(self.gate, "w").close()
 
+    def reads_held(self):
+        """How many reads the share has held, from its log of held calls (see tests/stall)."""
+        try:
+            with open(os.path.join(self.root, "control", "log")) as log:
+                return sum(1 for line in log if line.startswith("hold ") and line.split(" ")[2] == "read")
+        except FileNotFoundError:
+            return 0
+
     def release(self):
         if os.path.exists(self.gate):
             os.remove(self.gate)

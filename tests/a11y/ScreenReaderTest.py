@@ -653,15 +653,6 @@ class EveryEvent:
         return self.heard[mark:]
 
 
-def reads_held(share):
-    """How many reads the stalled share has held, from its log of held calls (see tests/stall)."""
-    try:
-        with open(os.path.join(share.root, "control", "log")) as log:
-            return sum(1 for line in log if line.startswith("hold ") and line.split(" ")[2] == "read")
-    except FileNotFoundError:
-        return 0
-
-
 class JobTest(Session):
     """What a reader is told during Open, Save as and a disk job that waits: the board's one
     word that it is unavailable and then available again, none from its cells and boxes, the
@@ -766,9 +757,9 @@ class JobTest(Session):
                 progress = wait_for(lambda: next((w for w in self.novenar.app if w is not None and "showing" in states(w)
                                                   and find(w, lambda o: sr.is_a(o, "PROGRESS_BAR"))), None),
                                     "the progress dialog")
-                held = reads_held(share)
+                held = share.reads_held()
                 share.stall()
-                wait_for(lambda: reads_held(share) > held, "the read to meet the stalled share")
+                wait_for(lambda: share.reads_held() > held, "the read to meet the stalled share")
                 board = self.novenar.board
                 self.assertFalse({"enabled", "sensitive"} & states(board), "the board says it is available")
                 # The dialog's own words, a sentence each time, more than once over the wait.

@@ -1,6 +1,7 @@
 // What the window says to a screen reader without moving its focus, as a reader would hear it.
 #pragma once
 
+#include "FaultsFixture.h"
 #include "ui/access/Announcer.h"
 
 #include <QElapsedTimer>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace novenar::testing {
@@ -53,6 +55,24 @@ public:
 private:
     QElapsedTimer Clock;
     QMetaObject::Connection Connection;
+};
+
+// The fault tests' window, with what it says heard from the start.
+class HeardFixture : public FaultsFixture {
+protected:
+    std::unique_ptr<HeardNotices> Heard;
+
+    void SetUp() override
+    {
+        FaultsFixture::SetUp();
+        Heard = std::make_unique<HeardNotices>(Form->Announcer);
+    }
+
+    void TearDown() override
+    {
+        Heard.reset();
+        FaultsFixture::TearDown();
+    }
 };
 
 }  // namespace novenar::testing

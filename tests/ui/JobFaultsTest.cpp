@@ -36,23 +36,8 @@ void PrintTo(const SaveScene& scene, std::ostream* os)
     *os << scene.Name;
 }
 
-class BlockedSaveTest : public FaultsFixture, public ::testing::WithParamInterface<SaveScene> {
+class BlockedSaveTest : public HeardFixture, public ::testing::WithParamInterface<SaveScene> {
 protected:
-    // What the window says, from the start.
-    std::unique_ptr<HeardNotices> Heard;
-
-    void SetUp() override
-    {
-        FaultsFixture::SetUp();
-        Heard = std::make_unique<HeardNotices>(Form->Announcer);
-    }
-
-    void TearDown() override
-    {
-        Heard.reset();
-        FaultsFixture::TearDown();
-    }
-
     void Prepare()
     {
         QFile::remove(Puzzle());

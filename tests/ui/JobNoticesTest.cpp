@@ -28,23 +28,8 @@ void PrintTo(const Wait& wait, std::ostream* os)
     *os << wait.Name;
 }
 
-class JobNoticesTest : public FaultsFixture {
+class JobNoticesTest : public HeardFixture {
 protected:
-    // What the window says, from the start.
-    std::unique_ptr<HeardNotices> Heard;
-
-    void SetUp() override
-    {
-        FaultsFixture::SetUp();
-        Heard = std::make_unique<HeardNotices>(Form->Announcer);
-    }
-
-    void TearDown() override
-    {
-        Heard.reset();
-        FaultsFixture::TearDown();
-    }
-
     // The progress dialog's own words for the job's state: its label's last line.
     static QString StateOf(QProgressDialog* dialog) { return dialog->labelText().section(u'\n', -1); }
 
