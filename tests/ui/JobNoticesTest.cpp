@@ -132,7 +132,9 @@ TEST_F(JobNoticesTest, ACancelledOpenSaysTheBoardIsAsItWas)
         {"Escape", [](QProgressDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }},
         {"Space", [](QProgressDialog* dialog) { QTest::keyClick(dialog->findChild<QPushButton*>(), Qt::Key_Space); }},
     };
-    for (const auto& [way, cancel] : ways) {
+    for (const auto& item : ways) {
+        const char* way = item.first;  // clang before 16 captures no structured binding
+        const auto& cancel = item.second;
         const std::size_t before = heard.All.size();
         Arm("novenar-read", 1, "block", "read");
         bool cancelled = false;
